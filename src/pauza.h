@@ -1,0 +1,5 @@
+#pragma once
+
+// Holds the console open after the quote until the user presses a key,
+// so that a window opened just for this program does not vanish with the report.
+void pauza();

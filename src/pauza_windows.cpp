@@ -1,0 +1,9 @@
+#include "pauza.h"
+
+#include <cstdlib>
+
+// The command processor has a pause of its own, with the message users there know.
+void pauza()
+{
+    static_cast<void>(std::system("pause"));
+}
