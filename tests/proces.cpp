@@ -1,0 +1,149 @@
+#include "proces.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::vector<std::string> prikaz_programu()
+{
+    std::vector<std::string> prikaz;
+    if (const char* spustac = std::getenv("CESTOVKA_LAUNCHER"); spustac && *spustac) {
+        prikaz.emplace_back(spustac);
+    }
+    const char* program = std::getenv("CESTOVKA_EXE");
+    prikaz.emplace_back(program && *program ? program : CESTOVKA_EXE);
+    return prikaz;
+}
+
+namespace {
+
+void zatvor(int& fd)
+{
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+[[noreturn]] void spusti_v_potomkovi(int vstup, int vystup, int chyby, const char* vystup_do)
+{
+    dup2(vstup, STDIN_FILENO);
+    if (vystup_do) {
+        const int subor = open(vystup_do, O_WRONLY);
+        if (subor < 0) {
+            _exit(126);
+        }
+        dup2(subor, STDOUT_FILENO);
+    } else {
+        dup2(vystup, STDOUT_FILENO);
+    }
+    dup2(chyby, STDERR_FILENO);
+    // A test runner may ignore SIGPIPE; the program must meet the default.
+    signal(SIGPIPE, SIG_DFL);
+
+    std::vector<std::string> prikaz = prikaz_programu();
+    std::vector<char*> argv;
+    for (std::string& cast : prikaz) {
+        argv.push_back(cast.data());
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds limit)
+{
+    // A program that exits before reading all of its input must fail our write, not kill us.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::array<int, 2> do_vstupu{};
+    std::array<int, 2> z_vystupu{};
+    std::array<int, 2> z_chyb{};
+    if (pipe2(do_vstupu.data(), O_CLOEXEC) != 0 || pipe2(z_vystupu.data(), O_CLOEXEC) != 0 ||
+        pipe2(z_chyb.data(), O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        spusti_v_potomkovi(do_vstupu[0], z_vystupu[1], z_chyb[1], vystup_do);
+    }
+    close(do_vstupu[0]);
+    close(z_vystupu[1]);
+    close(z_chyb[1]);
+    int zapis = do_vstupu[1];
+    int citaj_vystup = z_vystupu[0];
+    int citaj_chyby = z_chyb[0];
+    fcntl(zapis, F_SETFL, O_NONBLOCK);
+    if (vstup.empty()) {
+        zatvor(zapis);
+    }
+
+    // Writing and reading interleave, so that a long reply cannot fill both pipes at once.
+    beh vysledok;
+    const auto koniec = std::chrono::steady_clock::now() + limit;
+    std::array<char, 65536> blok{};
+    while (zapis >= 0 || citaj_vystup >= 0 || citaj_chyby >= 0) {
+        const auto zostava = std::chrono::duration_cast<std::chrono::milliseconds>(
+            koniec - std::chrono::steady_clock::now());
+        if (zostava.count() <= 0) {
+            kill(pid, SIGKILL);
+            vysledok.vyprsal = true;
+            break;
+        }
+        std::array<pollfd, 3> sledovane{{{zapis, POLLOUT, 0},
+                                         {citaj_vystup, POLLIN, 0},
+                                         {citaj_chyby, POLLIN, 0}}};
+        if (poll(sledovane.data(), sledovane.size(), static_cast<int>(zostava.count())) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        if (sledovane[0].revents != 0) {
+            const ssize_t n = write(zapis, vstup.data(), vstup.size());
+            if (n > 0) {
+                vstup.remove_prefix(static_cast<std::size_t>(n));
+            }
+            if (vstup.empty() || (n < 0 && errno != EAGAIN)) {
+                zatvor(zapis);
+            }
+        }
+        for (std::size_t i = 1; i < sledovane.size(); ++i) {
+            if (sledovane[i].revents == 0) {
+                continue;
+            }
+            int& fd = i == 1 ? citaj_vystup : citaj_chyby;
+            std::string& ciel = i == 1 ? vysledok.vystup : vysledok.chyby;
+            const ssize_t n = read(fd, blok.data(), blok.size());
+            if (n > 0) {
+                ciel.append(blok.data(), static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                zatvor(fd);
+            }
+        }
+    }
+    zatvor(zapis);
+    zatvor(citaj_vystup);
+    zatvor(citaj_chyby);
+
+    int stav = 0;
+    while (waitpid(pid, &stav, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(stav)) {
+        vysledok.kod = WEXITSTATUS(stav);
+    } else if (WIFSIGNALED(stav)) {
+        vysledok.signal = WTERMSIG(stav);
+    }
+    return vysledok;
+}

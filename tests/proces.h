@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs the built program as a user would, through pipes, and reports what it did.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct beh {
+    std::string vystup;    // everything written to standard output
+    std::string chyby;     // everything written to standard error
+    int kod = -1;          // exit status, when the program exited
+    int signal = 0;        // the signal that ended it, when one did
+    bool vyprsal = false;  // killed because it outran the time limit
+};
+
+// The command that starts the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
+// when that is set (an emulator), or else the program built beside the tests.
+std::vector<std::string> prikaz_programu();
+
+// Feeds `vstup` to standard input and closes it. With `vystup_do`, standard output goes to
+// that file instead of being captured.
+beh spusti(std::string_view vstup, const char* vystup_do = nullptr,
+           std::chrono::seconds limit = std::chrono::seconds(60));
