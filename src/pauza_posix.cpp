@@ -1,21 +1,18 @@
 #include "pauza.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <iostream>
-#include <iterator>
 
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// A wait must never leave the user's terminal without echo, whichever way the program ends.
-termios povodny_terminal;
-
-constexpr int ukoncujuce_signaly[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction povodne_akcie[std::size(ukoncujuce_signaly)];
+// The terminal as the user had it. Global because a signal handler can reach nothing else,
+// and a wait must never leave the terminal without echo, whichever way the program ends.
+termios povodny_terminal; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void obnov_terminal_a_skonci(int signal)
 {
@@ -25,25 +22,33 @@ extern "C" void obnov_terminal_a_skonci(int signal)
     raise(signal);
 }
 
-void chytaj_ukoncujuce_signaly()
+struct zachyteny_signal {
+    int cislo;
+    struct sigaction povodna_akcia;
+};
+using zachytene_signaly = std::array<zachyteny_signal, 4>;
+
+zachytene_signaly chytaj_ukoncujuce_signaly()
 {
+    zachytene_signaly signaly{{{SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}}}};
     struct sigaction akcia {};
     akcia.sa_handler = obnov_terminal_a_skonci;
     akcia.sa_flags = static_cast<int>(SA_RESETHAND); // glibc defines it as an unsigned constant
     sigemptyset(&akcia.sa_mask);
-    for (std::size_t i = 0; i < std::size(ukoncujuce_signaly); ++i) {
-        sigaction(ukoncujuce_signaly[i], nullptr, &povodne_akcie[i]);
+    for (zachyteny_signal& s : signaly) {
+        sigaction(s.cislo, nullptr, &s.povodna_akcia);
         // A signal the caller chose to ignore stays ignored.
-        if (povodne_akcie[i].sa_handler != SIG_IGN) {
-            sigaction(ukoncujuce_signaly[i], &akcia, nullptr);
+        if (s.povodna_akcia.sa_handler != SIG_IGN) {
+            sigaction(s.cislo, &akcia, nullptr);
         }
     }
+    return signaly;
 }
 
-void vrat_ukoncujuce_signaly()
+void vrat_signaly(const zachytene_signaly& signaly)
 {
-    for (std::size_t i = 0; i < std::size(ukoncujuce_signaly); ++i) {
-        sigaction(ukoncujuce_signaly[i], &povodne_akcie[i], nullptr);
+    for (const zachyteny_signal& s : signaly) {
+        sigaction(s.cislo, &s.povodna_akcia, nullptr);
     }
 }
 
@@ -56,14 +61,13 @@ void cakaj_na_klaves_terminalu()
     bez_riadkov.c_cc[VMIN] = 1;
     bez_riadkov.c_cc[VTIME] = 0;
 
-    chytaj_ukoncujuce_signaly();
+    const zachytene_signaly signaly = chytaj_ukoncujuce_signaly();
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &bez_riadkov) == 0) {
         char klaves = 0;
-        while (read(STDIN_FILENO, &klaves, 1) < 0 && errno == EINTR) {
-        }
+        while (read(STDIN_FILENO, &klaves, 1) < 0 && errno == EINTR) {}
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal);
     }
-    vrat_ukoncujuce_signaly();
+    vrat_signaly(signaly);
 }
 
 } // namespace

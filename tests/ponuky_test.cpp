@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -44,11 +45,10 @@ TEST_F(Vypis, EmptyTextsLeaveTheFixedBlanks)
     letenka l("", "", produkt("", 9176));
     z.info();
     l.info();
-    EXPECT_EQ(text(),
-              "nproduktu -  jeho cena: 9176\n"
-              "destinacia  nakolko dni: 7\n"
-              "nproduktu -  jeho cena: 9176\n"
-              "odkial  kam : \n");
+    EXPECT_EQ(text(), "nproduktu -  jeho cena: 9176\n"
+                      "destinacia  nakolko dni: 7\n"
+                      "nproduktu -  jeho cena: 9176\n"
+                      "odkial  kam : \n");
 }
 
 struct dni {
@@ -57,7 +57,10 @@ struct dni {
     const char* riadok;
 };
 
-void PrintTo(const dni& d, std::ostream* os) { *os << d.pripad; }
+void PrintTo(const dni& d, std::ostream* os)
+{
+    *os << d.pripad;
+}
 
 class VypisDni : public Vypis, public ::testing::WithParamInterface<dni> {};
 
@@ -68,13 +71,14 @@ TEST_P(VypisDni, DaysArePlainDecimal)
     EXPECT_EQ(text(), std::string("nproduktu - zajazd jeho cena: 6000\n") + GetParam().riadok);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pripady, VypisDni,
-    ::testing::Values(dni{"Zero", 0, "destinacia Rim nakolko dni: 0\n"},
-                      dni{"Negative", -3, "destinacia Rim nakolko dni: -3\n"},
-                      dni{"Largest", std::numeric_limits<std::int32_t>::max(), "destinacia Rim nakolko dni: 2147483647\n"},
-                      dni{"Smallest", std::numeric_limits<std::int32_t>::min(), "destinacia Rim nakolko dni: -2147483648\n"}),
-    [](const auto& info) { return std::string(info.param.pripad); });
+INSTANTIATE_TEST_SUITE_P(Pripady, VypisDni,
+                         ::testing::Values(dni{"Zero", 0, "destinacia Rim nakolko dni: 0\n"},
+                                           dni{"Negative", -3, "destinacia Rim nakolko dni: -3\n"},
+                                           dni{"Largest", std::numeric_limits<std::int32_t>::max(),
+                                               "destinacia Rim nakolko dni: 2147483647\n"},
+                                           dni{"Smallest", std::numeric_limits<std::int32_t>::min(),
+                                               "destinacia Rim nakolko dni: -2147483648\n"}),
+                         [](const auto& info) { return std::string(info.param.pripad); });
 
 TEST_F(Vypis, ExtremePricesArePlainDecimal)
 {
@@ -82,16 +86,16 @@ TEST_F(Vypis, ExtremePricesArePlainDecimal)
     letenka lacnejsia("A", "B", produkt("letenka", std::numeric_limits<std::int32_t>::min()));
     drahsia.info();
     lacnejsia.info();
-    EXPECT_EQ(text(),
-              "nproduktu - letenka jeho cena: 2147483647\nodkial A kam : B\n"
-              "nproduktu - letenka jeho cena: -2147483648\nodkial A kam : B\n");
+    EXPECT_EQ(text(), "nproduktu - letenka jeho cena: 2147483647\nodkial A kam : B\n"
+                      "nproduktu - letenka jeho cena: -2147483648\nodkial A kam : B\n");
 }
 
 TEST_F(Vypis, TextsWithBlanksAndPunctuationAreVerbatim)
 {
     letenka l("Nove Zamky, stanica", "\"Kosice\" :-)", produkt("letenka", 5000));
     l.info();
-    EXPECT_EQ(text(), "nproduktu - letenka jeho cena: 5000\nodkial Nove Zamky, stanica kam : \"Kosice\" :-)\n");
+    EXPECT_EQ(text(),
+              "nproduktu - letenka jeho cena: 5000\nodkial Nove Zamky, stanica kam : \"Kosice\" :-)\n");
 }
 
 TEST_F(Vypis, PrintingTwiceGivesTheSameLines)
@@ -107,12 +111,12 @@ TEST_F(Vypis, OfferKeepsItsOwnCopiesOfWhatItWasMadeFrom)
 {
     std::string odkial = "Paris";
     std::string kam = "Rome";
-    auto* p = new produkt("letenka", 6311);
+    std::optional<produkt> p(std::in_place, "letenka", 6311);
     letenka l(odkial, kam, *p);
     odkial = "Viden";
     kam.clear();
     *p = produkt("iny", 1);
-    delete p;
+    p.reset();
     l.info();
     EXPECT_EQ(text(), "nproduktu - letenka jeho cena: 6311\nodkial Paris kam : Rome\n");
 }

@@ -1,9 +1,12 @@
 #include "proces.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -11,15 +14,44 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+std::string premenna(const char* meno)
+{
+    const char* hodnota = std::getenv(meno);
+    return hodnota == nullptr ? std::string() : std::string(hodnota);
+}
+
+} // namespace
+
 std::vector<std::string> prikaz_programu()
 {
+    // The launcher may carry options of its own ("valgrind -q ..."): split it at blanks.
     std::vector<std::string> prikaz;
-    if (const char* spustac = std::getenv("CESTOVKA_LAUNCHER"); spustac && *spustac) {
-        prikaz.emplace_back(spustac);
+    std::istringstream spustac(premenna("CESTOVKA_LAUNCHER"));
+    for (std::string slovo; spustac >> slovo;) {
+        prikaz.push_back(slovo);
     }
-    const char* program = std::getenv("CESTOVKA_EXE");
-    prikaz.emplace_back(program && *program ? program : CESTOVKA_EXE);
+    const std::string program = premenna("CESTOVKA_EXE");
+    prikaz.push_back(program.empty() ? std::string(CESTOVKA_EXE) : program);
     return prikaz;
+}
+
+bool na_windows()
+{
+    return premenna("CESTOVKA_PLATFORM") == "windows";
+}
+
+void spusti_program()
+{
+    std::vector<std::string> prikaz = prikaz_programu();
+    std::vector<char*> argv;
+    argv.reserve(prikaz.size() + 1);
+    std::transform(prikaz.begin(), prikaz.end(), std::back_inserter(argv),
+                   [](std::string& cast) { return cast.data(); });
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
 }
 
 namespace {
@@ -35,7 +67,7 @@ void zatvor(int& fd)
 [[noreturn]] void spusti_v_potomkovi(int vstup, int vystup, int chyby, const char* vystup_do)
 {
     dup2(vstup, STDIN_FILENO);
-    if (vystup_do) {
+    if (vystup_do != nullptr) {
         const int subor = open(vystup_do, O_WRONLY);
         if (subor < 0) {
             _exit(126);
@@ -47,15 +79,31 @@ void zatvor(int& fd)
     dup2(chyby, STDERR_FILENO);
     // A test runner may ignore SIGPIPE; the program must meet the default.
     signal(SIGPIPE, SIG_DFL);
+    spusti_program();
+}
 
-    std::vector<std::string> prikaz = prikaz_programu();
-    std::vector<char*> argv;
-    for (std::string& cast : prikaz) {
-        argv.push_back(cast.data());
+// Hands the program as much of the rest of its input as the pipe takes; closing the pipe at
+// the end is what the program sees as the end of its input.
+void pis_kus(int& fd, std::string_view& zvysok)
+{
+    const ssize_t n = write(fd, zvysok.data(), zvysok.size());
+    if (n > 0) {
+        zvysok.remove_prefix(static_cast<std::size_t>(n));
     }
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    if (zvysok.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        zatvor(fd);
+    }
+}
+
+void citaj_kus(int& fd, std::string& ciel)
+{
+    std::array<char, 65536> blok{};
+    const ssize_t n = read(fd, blok.data(), blok.size());
+    if (n > 0) {
+        ciel.append(blok.data(), static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+        zatvor(fd);
+    }
 }
 
 } // namespace
@@ -92,45 +140,28 @@ beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds l
     // Writing and reading interleave, so that a long reply cannot fill both pipes at once.
     beh vysledok;
     const auto koniec = std::chrono::steady_clock::now() + limit;
-    std::array<char, 65536> blok{};
     while (zapis >= 0 || citaj_vystup >= 0 || citaj_chyby >= 0) {
-        const auto zostava = std::chrono::duration_cast<std::chrono::milliseconds>(
-            koniec - std::chrono::steady_clock::now());
+        const auto zostava =
+            std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
         if (zostava.count() <= 0) {
             kill(pid, SIGKILL);
             vysledok.vyprsal = true;
             break;
         }
-        std::array<pollfd, 3> sledovane{{{zapis, POLLOUT, 0},
-                                         {citaj_vystup, POLLIN, 0},
-                                         {citaj_chyby, POLLIN, 0}}};
-        if (poll(sledovane.data(), sledovane.size(), static_cast<int>(zostava.count())) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        std::array<pollfd, 3> sledovane{
+            {{zapis, POLLOUT, 0}, {citaj_vystup, POLLIN, 0}, {citaj_chyby, POLLIN, 0}}};
+        if (poll(sledovane.data(), sledovane.size(), static_cast<int>(zostava.count())) < 0 &&
+            errno != EINTR) {
             throw std::runtime_error("poll failed");
         }
         if (sledovane[0].revents != 0) {
-            const ssize_t n = write(zapis, vstup.data(), vstup.size());
-            if (n > 0) {
-                vstup.remove_prefix(static_cast<std::size_t>(n));
-            }
-            if (vstup.empty() || (n < 0 && errno != EAGAIN)) {
-                zatvor(zapis);
-            }
+            pis_kus(zapis, vstup);
         }
-        for (std::size_t i = 1; i < sledovane.size(); ++i) {
-            if (sledovane[i].revents == 0) {
-                continue;
-            }
-            int& fd = i == 1 ? citaj_vystup : citaj_chyby;
-            std::string& ciel = i == 1 ? vysledok.vystup : vysledok.chyby;
-            const ssize_t n = read(fd, blok.data(), blok.size());
-            if (n > 0) {
-                ciel.append(blok.data(), static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                zatvor(fd);
-            }
+        if (sledovane[1].revents != 0) {
+            citaj_kus(citaj_vystup, vysledok.vystup);
+        }
+        if (sledovane[2].revents != 0) {
+            citaj_kus(citaj_chyby, vysledok.chyby);
         }
     }
     zatvor(zapis);
@@ -138,8 +169,7 @@ beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds l
     zatvor(citaj_chyby);
 
     int stav = 0;
-    while (waitpid(pid, &stav, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &stav, 0) < 0 && errno == EINTR) {}
     if (WIFEXITED(stav)) {
         vysledok.kod = WEXITSTATUS(stav);
     } else if (WIFSIGNALED(stav)) {

@@ -8,16 +8,23 @@
 #include <vector>
 
 struct beh {
-    std::string vystup;    // everything written to standard output
-    std::string chyby;     // everything written to standard error
-    int kod = -1;          // exit status, when the program exited
-    int signal = 0;        // the signal that ended it, when one did
-    bool vyprsal = false;  // killed because it outran the time limit
+    std::string vystup;   // everything written to standard output
+    std::string chyby;    // everything written to standard error
+    int kod = -1;         // exit status, when the program exited
+    int signal = 0;       // the signal that ended it, when one did
+    bool vyprsal = false; // killed because it outran the time limit
 };
 
 // The command that starts the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
 // when that is set (an emulator), or else the program built beside the tests.
 std::vector<std::string> prikaz_programu();
+
+// True when the program under test is a Windows build: its lines end in CR LF and its
+// command processor prints its own pause message.
+bool na_windows();
+
+// Replaces a forked child with the program under test.
+[[noreturn]] void spusti_program();
 
 // Feeds `vstup` to standard input and closes it. With `vystup_do`, standard output goes to
 // that file instead of being captured.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,7 +23,10 @@ struct nazov_a_cena {
     std::int32_t cena;
 };
 
-void PrintTo(const nazov_a_cena& p, std::ostream* os) { *os << p.pripad; }
+void PrintTo(const nazov_a_cena& p, std::ostream* os)
+{
+    *os << p.pripad;
+}
 
 class ProduktHolds : public ::testing::TestWithParam<nazov_a_cena> {};
 
@@ -50,6 +54,7 @@ TEST(Produkt, NameGivenOutIsACopy)
     produkt p("letenka", 8123);
     std::string nazov = p.nz();
     nazov += " zmenena";
+    EXPECT_EQ(nazov, "letenka zmenena");
     EXPECT_EQ(p.nz(), "letenka");
     EXPECT_EQ(p.nz(), "letenka");
 }
@@ -67,11 +72,11 @@ TEST(Produkt, AssignmentTakesTheOtherRecordAndLeavesItAlone)
 
 TEST(Produkt, CopyOutlivesChangesToAndTheEndOfItsSource)
 {
-    auto* zdroj = new produkt("zajazd", 10456);
+    std::optional<produkt> zdroj(std::in_place, "zajazd", 10456);
     produkt kopia(*zdroj);
     *zdroj = produkt("letenka", 1);
     EXPECT_EQ(kopia.nz(), "zajazd");
-    delete zdroj;
+    zdroj.reset();
     EXPECT_EQ(kopia.nz(), "zajazd");
     EXPECT_EQ(kopia.cn(), 10456);
 }

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -31,14 +32,14 @@ const std::string vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";
 bool rovnake(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("CESTOVKA_PLATFORM") && std::string(std::getenv("CESTOVKA_PLATFORM")) == "windows") {
+        if (na_windows()) {
             GTEST_SKIP() << "the Windows build pauses through its command processor, not a POSIX terminal";
         }
         ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0);
@@ -79,17 +80,13 @@ protected:
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
             signal(s, SIG_DFL);
         }
-        std::vector<std::string> prikaz = prikaz_programu();
-        std::vector<char*> argv;
-        for (std::string& cast : prikaz) {
-            argv.push_back(cast.data());
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        spusti_program();
     }
 
-    void pis(const std::string& text) { ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void pis(const std::string& text)
+    {
+        ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
 
     // Reads what the terminal shows until `text` appears, or the time is up.
     bool cakaj_na_text(const std::string& text, std::chrono::milliseconds limit = 10s)
@@ -105,7 +102,8 @@ protected:
 
     bool citaj(std::chrono::steady_clock::time_point koniec)
     {
-        const auto zostava = std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
+        const auto zostava =
+            std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
         if (zostava.count() <= 0) {
             return false;
         }
@@ -113,12 +111,12 @@ protected:
         if (poll(&sledovany, 1, static_cast<int>(zostava.count())) <= 0) {
             return false;
         }
-        char blok[4096];
-        const ssize_t n = read(pani, blok, sizeof blok);
+        std::array<char, 4096> blok{};
+        const ssize_t n = read(pani, blok.data(), blok.size());
         if (n <= 0) {
             return false;
         }
-        obrazovka.append(blok, static_cast<std::size_t>(n));
+        obrazovka.append(blok.data(), static_cast<std::size_t>(n));
         return true;
     }
 
@@ -180,10 +178,13 @@ TEST_F(Terminal, WaitsWithoutEchoOrLineBufferingUntilAKey)
 
 struct klaves {
     const char* nazov;
-    std::string stlacene;  // the bytes the terminal sends for it
+    std::string stlacene; // the bytes the terminal sends for it
 };
 
-void PrintTo(const klaves& k, std::ostream* os) { *os << k.nazov; }
+void PrintTo(const klaves& k, std::ostream* os)
+{
+    *os << k.nazov;
+}
 
 class TerminalKey : public Terminal, public ::testing::WithParamInterface<klaves> {};
 
@@ -203,16 +204,20 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 
 INSTANTIATE_TEST_SUITE_P(Klavesy, TerminalKey,
                          ::testing::Values(klaves{"Letter", "q"}, klaves{"Enter", "\r"}, klaves{"Space", " "},
-                                           klaves{"ArrowKey", "\x1b[A"}, klaves{"LetterWithDiacritics", "\xc5\xbe"}),
+                                           klaves{"ArrowKey", "\x1b[A"},
+                                           klaves{"LetterWithDiacritics", "\xc5\xbe"}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
 struct prerusenie {
     const char* nazov;
-    std::string klaves;  // typed at the terminal, or empty to send `signal` with kill
+    std::string klaves; // typed at the terminal, or empty to send `signal` with kill
     int signal;
 };
 
-void PrintTo(const prerusenie& p, std::ostream* os) { *os << p.nazov; }
+void PrintTo(const prerusenie& p, std::ostream* os)
+{
+    *os << p.nazov;
+}
 
 class TerminalSignal : public Terminal, public ::testing::WithParamInterface<prerusenie> {};
 
@@ -235,8 +240,7 @@ TEST_P(TerminalSignal, EndsByTheSignalAndRestoresTheTerminal)
 INSTANTIATE_TEST_SUITE_P(Signaly, TerminalSignal,
                          ::testing::Values(prerusenie{"CtrlC", "\x03", SIGINT},
                                            prerusenie{"CtrlBackslash", "\x1c", SIGQUIT},
-                                           prerusenie{"Term", "", SIGTERM},
-                                           prerusenie{"Hangup", "", SIGHUP}),
+                                           prerusenie{"Term", "", SIGTERM}, prerusenie{"Hangup", "", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace

@@ -1,0 +1,66 @@
+#include "sprava.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string koniec_riadku()
+{
+    return na_windows() ? "\r\n" : "\n";
+}
+
+// The digits that follow `znacka` up to the line end, or "" when the line is not there.
+std::string cislo_za(const std::string& vystup, const std::string& znacka)
+{
+    const std::size_t zaciatok = vystup.find(znacka);
+    if (zaciatok == std::string::npos) {
+        return "";
+    }
+    const std::size_t od = zaciatok + znacka.size();
+    return vystup.substr(od, vystup.find(koniec_riadku(), od) - od);
+}
+
+} // namespace
+
+ceny skontroluj_ceny(const std::string& vystup)
+{
+    ceny c{cislo_za(vystup, "nproduktu - zajazd jeho cena: "),
+           cislo_za(vystup, "nproduktu - letenka jeho cena: "),
+           cislo_za(vystup, koniec_riadku() + "cena spolu")};
+    for (const std::string* cislo : {&c.zajazd, &c.letenka, &c.spolu}) {
+        const bool len_cifry = !cislo->empty() && cislo->find_first_not_of("0123456789") == std::string::npos;
+        if (!len_cifry || cislo->front() == '0') {
+            ADD_FAILURE() << "not a plain price: '" << *cislo << "'";
+            return c;
+        }
+    }
+    const long zajazd = std::stol(c.zajazd);
+    const long letenka = std::stol(c.letenka);
+    EXPECT_GE(zajazd, 6000);
+    EXPECT_LE(zajazd, 14999);
+    EXPECT_GE(letenka, 5000);
+    EXPECT_LE(letenka, 12999);
+    EXPECT_EQ(std::stol(c.spolu), zajazd + letenka);
+    return c;
+}
+
+void skontroluj_spravu(const beh& b, const zobrazene& z)
+{
+    ASSERT_FALSE(b.vyprsal) << "the run did not end by itself";
+    EXPECT_EQ(b.kod, 0);
+    EXPECT_EQ(b.chyby, "");
+    const ceny c = skontroluj_ceny(b.vystup);
+    const std::string eol = koniec_riadku();
+    const std::string sprava = "zadaj destinaciu" + eol + "zadaj pd" + eol + "odkial" + eol + "kam" + eol +
+                               "nproduktu - zajazd jeho cena: " + c.zajazd + eol + "destinacia " + z.dest +
+                               " nakolko dni: " + z.pd + eol + "nproduktu - letenka jeho cena: " + c.letenka +
+                               eol + "odkial " + z.odkial + " kam : " + z.kam + eol + "cena spolu" + c.spolu +
+                               eol;
+    if (na_windows()) {
+        // What follows the report is the command processor's own pause.
+        EXPECT_EQ(b.vystup.substr(0, sprava.size()), sprava);
+        EXPECT_GT(b.vystup.size(), sprava.size());
+    } else {
+        EXPECT_EQ(b.vystup, sprava + "Pokracujte stlacenim lubovolneho klavesu . . .\n");
+    }
+}
