@@ -3,43 +3,49 @@
 #include <stdlib.h>
 #include <time.h>
 
+/* Every line is flushed as it ends, as the program under comparison does. */
+static void riadok(const char *text)
+{
+    puts(text);
+    fflush(stdout);
+}
+
+static void slovo(char *ciel)
+{
+    if (scanf("%4095s", ciel) != 1)
+        ciel[0] = '\0';
+}
+
 int main(void)
 {
     static char dest[4096], odkial[4096], kam[4096];
+    static char vypis[2 * 4096 + 64];
     int pd = 0;
     srand((unsigned)time(NULL));
-    puts("zadaj destinaciu");
-    fflush(stdout);
-    if (scanf("%4095s", dest) != 1)
-        dest[0] = '\0';
-    puts("zadaj pd");
-    fflush(stdout);
+    riadok("zadaj destinaciu");
+    slovo(dest);
+    riadok("zadaj pd");
     if (scanf("%d", &pd) != 1)
         pd = 0;
-    puts("odkial");
-    fflush(stdout);
-    if (scanf("%4095s", odkial) != 1)
-        odkial[0] = '\0';
-    puts("kam");
-    fflush(stdout);
-    if (scanf("%4095s", kam) != 1)
-        kam[0] = '\0';
+    riadok("odkial");
+    slovo(odkial);
+    riadok("kam");
+    slovo(kam);
     int letenka = rand() % 8000 + 5000;
     int zajazd = rand() % 9000 + 6000;
-    printf("nproduktu - zajazd jeho cena: %d\n", zajazd);
-    fflush(stdout);
-    printf("destinacia %s nakolko dni: %d\n", dest, pd);
-    fflush(stdout);
-    printf("nproduktu - letenka jeho cena: %d\n", letenka);
-    fflush(stdout);
-    printf("odkial %s kam : %s\n", odkial, kam);
-    fflush(stdout);
-    printf("cena spolu%d\n", letenka + zajazd);
-    fflush(stdout);
+    snprintf(vypis, sizeof vypis, "nproduktu - zajazd jeho cena: %d", zajazd);
+    riadok(vypis);
+    snprintf(vypis, sizeof vypis, "destinacia %s nakolko dni: %d", dest, pd);
+    riadok(vypis);
+    snprintf(vypis, sizeof vypis, "nproduktu - letenka jeho cena: %d", letenka);
+    riadok(vypis);
+    snprintf(vypis, sizeof vypis, "odkial %s kam : %s", odkial, kam);
+    riadok(vypis);
+    snprintf(vypis, sizeof vypis, "cena spolu%d", letenka + zajazd);
+    riadok(vypis);
     fputs("Pokracujte stlacenim lubovolneho klavesu . . .", stdout);
     fflush(stdout);
     getchar();
-    puts("");
-    fflush(stdout);
+    riadok("");
     return 0;
 }
