@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,8 +23,6 @@ std::string premenna(const char* meno)
     return hodnota == nullptr ? std::string() : std::string(hodnota);
 }
 
-} // namespace
-
 std::vector<std::string> prikaz_programu()
 {
     // The launcher may carry options of its own ("valgrind -q ..."): split it at blanks.
@@ -36,6 +35,8 @@ std::vector<std::string> prikaz_programu()
     prikaz.push_back(program.empty() ? std::string(CESTOVKA_EXE) : program);
     return prikaz;
 }
+
+} // namespace
 
 bool na_windows()
 {

@@ -1,11 +1,10 @@
 #pragma once
 
-// Runs the built program as a user would, through pipes, and reports what it did.
+// Starts the built program as a user would, and reports what a run through pipes did.
 
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct beh {
     std::string vystup;   // everything written to standard output
@@ -15,15 +14,12 @@ struct beh {
     bool vyprsal = false; // killed because it outran the time limit
 };
 
-// The command that starts the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
-// when that is set (an emulator), or else the program built beside the tests.
-std::vector<std::string> prikaz_programu();
-
 // True when the program under test is a Windows build: its lines end in CR LF and its
 // command processor prints its own pause message.
 bool na_windows();
 
-// Replaces a forked child with the program under test.
+// Replaces a forked child with the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
+// when that is set (an emulator or a checker), or else the program built beside the tests.
 [[noreturn]] void spusti_program();
 
 // Feeds `vstup` to standard input and closes it. With `vystup_do`, standard output goes to
