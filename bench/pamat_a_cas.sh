@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-velkosti=("${@:-20 100}")
-read -r -a velkosti <<< "${velkosti[*]}"
+velkosti=("$@")
+((${#velkosti[@]})) || velkosti=(20 100)
 
 cmake --preset ci > /dev/null
 cmake --build --preset ci --target cestovka > /dev/null

@@ -46,22 +46,21 @@ public:
         if (vstup[poz] == '-' || vstup[poz] == '+') {
             ++poz;
         }
+        const std::uint64_t hranica = zaporne ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
         std::uint64_t hodnota = 0;
         bool cifra = false;
-        bool mimo = false;
         while (poz < vstup.size() && vstup[poz] >= '0' && vstup[poz] <= '9') {
             cifra = true;
-            hodnota = hodnota * 10 + static_cast<std::uint64_t>(vstup[poz++] - '0');
-            mimo = mimo || hodnota > (std::uint64_t{1} << 31U);
-            if (mimo) {
-                hodnota = 0; // only the verdict matters from here on
+            const auto cislica = static_cast<std::uint64_t>(vstup[poz++] - '0');
+            // Past the limit, further digits only keep the value past it; stop before it wraps.
+            if (hodnota <= hranica) {
+                hodnota = hodnota * 10 + cislica;
             }
         }
         if (poz == vstup.size()) {
             dobry = false;
         }
-        const std::uint64_t hranica = zaporne ? std::uint64_t{1} << 31U : (std::uint64_t{1} << 31U) - 1;
-        if (!cifra || mimo || hodnota > hranica) {
+        if (!cifra || hodnota > hranica) {
             dobry = false;
             return false;
         }

@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -123,7 +122,9 @@ protected:
     bool stale_bezi()
     {
         std::this_thread::sleep_for(300ms);
-        return waitpid(pid, &stav, WNOHANG) == 0;
+        // A child reaped here must not be killed again in TearDown.
+        skoncil = waitpid(pid, &stav, WNOHANG) == pid;
+        return !skoncil;
     }
 
     bool skonci(std::chrono::milliseconds limit = 10s)
@@ -169,7 +170,7 @@ protected:
 
 TEST_F(Terminal, WaitsWithoutEchoOrLineBufferingUntilAKey)
 {
-    dojdi_k_cakaniu();
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     termios pocas{};
     ASSERT_EQ(tcgetattr(sluha, &pocas), 0);
     EXPECT_EQ(pocas.c_lflag & (ICANON | ECHO), 0U);
@@ -190,7 +191,7 @@ class TerminalKey : public Terminal, public ::testing::WithParamInterface<klaves
 
 TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
-    dojdi_k_cakaniu();
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     const std::size_t po_vyzve = obrazovka.find(vyzva) + vyzva.size();
     pis(GetParam().stlacene);
     ASSERT_TRUE(skonci()) << "one key did not end the wait";
@@ -223,7 +224,7 @@ class TerminalSignal : public Terminal, public ::testing::WithParamInterface<pre
 
 TEST_P(TerminalSignal, EndsByTheSignalAndRestoresTheTerminal)
 {
-    dojdi_k_cakaniu();
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     if (GetParam().klaves.empty()) {
         kill(pid, GetParam().signal);
     } else {
