@@ -7,10 +7,25 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <new>
 #include <string>
 
-int main()
+namespace {
+
+// A reply too long for memory leaves the stream bad with only the part read so far behind;
+// show no part of it, as after any other failed reply.
+void citaj_slovo(std::string& slovo)
 {
+    std::cin >> slovo;
+    if (std::cin.bad()) {
+        slovo.clear();
+    }
+}
+
+} // namespace
+
+int main()
+try {
     std::string odkial;
     std::string kam;
     std::string dest;
@@ -19,16 +34,16 @@ int main()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     std::cout << "zadaj destinaciu" << std::endl;
-    std::cin >> dest;
+    citaj_slovo(dest);
     std::cout << "zadaj pd" << std::endl;
     if (!(std::cin >> pd)) {
         // A reply out of range leaves the nearest limit behind; no number was given, so show none.
         pd = 0;
     }
     std::cout << "odkial" << std::endl;
-    std::cin >> odkial;
+    citaj_slovo(odkial);
     std::cout << "kam" << std::endl;
-    std::cin >> kam;
+    citaj_slovo(kam);
 
     produkt p_let("letenka", std::rand() % 8000 + 5000);
     produkt p_zaj("zajazd", std::rand() % 9000 + 6000);
@@ -41,10 +56,18 @@ int main()
 
     pauza();
 
-    // A quote that never reached the user must not end as a success.
+    // Neither a reply that was lost nor a quote that never reached the user ends as a success.
+    if (std::cin.bad()) {
+        std::cerr << "cestovka: odpoved sa nezmestila do pamate" << std::endl;
+        return EXIT_FAILURE;
+    }
     if (!std::cout) {
         std::cerr << "cestovka: ponuku sa nepodarilo vypisat" << std::endl;
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;
+} catch (const std::bad_alloc&) {
+    // Said in one line, rather than an abort and a core dump that tell the user less.
+    std::cerr << "cestovka: nedostatok pamate" << std::endl;
+    return EXIT_FAILURE;
 }

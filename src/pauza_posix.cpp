@@ -10,64 +10,139 @@
 
 namespace {
 
-// The terminal as the user had it. Global because a signal handler can reach nothing else,
-// and a wait must never leave the terminal without echo, whichever way the program ends.
-termios povodny_terminal; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The terminal during the wait. Global because the signal handlers can reach nothing else, and
+// whichever way the program stops or ends, the user must get their terminal back as it was.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+termios povodny_terminal;
+termios jeden_klaves;
+volatile std::sig_atomic_t drzime_terminal = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-extern "C" void obnov_terminal_a_skonci(int signal)
+// Every signal the wait handles; each handler runs with all of them blocked.
+constexpr std::array<int, 8> signaly_cakania{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+
+// What follows, down to the handlers, is async-signal-safe: the handlers call it.
+
+// TCSAFLUSH drops keys typed before the wait began, or while it was stopped: only a new press ends it.
+bool vezmi_terminal()
 {
-    // Only async-signal-safe calls here; SA_RESETHAND has put back the default action,
-    // so the signal raised again ends the program as it would have without us.
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal);
+    drzime_terminal = 1;
+    const bool vzaty = tcsetattr(STDIN_FILENO, TCSAFLUSH, &jeden_klaves) == 0;
+    drzime_terminal = vzaty ? 1 : 0;
+    return vzaty;
+}
+
+// TCSAFLUSH again: the rest of a key (an arrow's escape sequence, the second byte of a letter
+// with diacritics) must not be left for the shell.
+void vrat_terminal()
+{
+    if (drzime_terminal != 0) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal);
+        drzime_terminal = 0;
+    }
+}
+
+void chytaj(int signal);
+
+extern "C" void skonci(int signal)
+{
+    // SA_RESETHAND has put back the default action, so the signal raised again ends the program
+    // as it would have without us, once this handler returns.
+    vrat_terminal();
     raise(signal);
 }
 
-struct zachyteny_signal {
-    int cislo;
-    struct sigaction povodna_akcia;
-};
-using zachytene_signaly = std::array<zachyteny_signal, 4>;
-
-zachytene_signaly chytaj_ukoncujuce_signaly()
+extern "C" void zastav_sa(int signal)
 {
-    zachytene_signaly signaly{{{SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}, {SIGQUIT, {}}}};
+    const int ulozene_errno = errno;
+    vrat_terminal();
+    // Stop as the default action would, and carry on from here once continued; SIGCONT, blocked
+    // until this handler returns, then takes the terminal again if it is ours.
+    struct sigaction predvolena {};
+    predvolena.sa_handler = SIG_DFL;
+    sigemptyset(&predvolena.sa_mask);
+    sigaction(signal, &predvolena, nullptr);
+    sigset_t len_tento;
+    sigemptyset(&len_tento);
+    sigaddset(&len_tento, signal);
+    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    raise(signal);
+    chytaj(signal);
+    errno = ulozene_errno;
+}
+
+extern "C" void pokracuj(int /*signal*/)
+{
+    const int ulozene_errno = errno;
+    // Continued in the background, the terminal stays the shell's; a read there stops us again.
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        vezmi_terminal();
+    }
+    errno = ulozene_errno;
+}
+
+void chytaj(int signal)
+{
     struct sigaction akcia {};
-    akcia.sa_handler = obnov_terminal_a_skonci;
-    akcia.sa_flags = static_cast<int>(SA_RESETHAND); // glibc defines it as an unsigned constant
     sigemptyset(&akcia.sa_mask);
-    for (zachyteny_signal& s : signaly) {
-        sigaction(s.cislo, nullptr, &s.povodna_akcia);
-        // A signal the caller chose to ignore stays ignored.
-        if (s.povodna_akcia.sa_handler != SIG_IGN) {
-            sigaction(s.cislo, &akcia, nullptr);
-        }
+    for (const int s : signaly_cakania) {
+        sigaddset(&akcia.sa_mask, s);
+    }
+    // glibc defines the flags as unsigned constants.
+    if (signal == SIGCONT) {
+        akcia.sa_handler = pokracuj;
+        akcia.sa_flags = static_cast<int>(SA_RESTART);
+    } else if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
+        akcia.sa_handler = zastav_sa;
+        akcia.sa_flags = static_cast<int>(SA_RESTART);
+    } else {
+        akcia.sa_handler = skonci;
+        akcia.sa_flags = static_cast<int>(SA_RESETHAND);
+    }
+    sigaction(signal, &akcia, nullptr);
+}
+
+sigset_t vsetky_signaly_cakania()
+{
+    sigset_t signaly;
+    sigemptyset(&signaly);
+    for (const int s : signaly_cakania) {
+        sigaddset(&signaly, s);
     }
     return signaly;
 }
 
-void vrat_signaly(const zachytene_signaly& signaly)
-{
-    for (const zachyteny_signal& s : signaly) {
-        sigaction(s.cislo, &s.povodna_akcia, nullptr);
-    }
-}
-
-// Raw mode for one key: no line buffering, so any key counts, and no echo, so it is not shown.
-// TCSAFLUSH drops keys typed before the wait began; only a new press ends it.
 void cakaj_na_klaves_terminalu()
 {
-    termios bez_riadkov = povodny_terminal;
-    bez_riadkov.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    bez_riadkov.c_cc[VMIN] = 1;
-    bez_riadkov.c_cc[VTIME] = 0;
+    jeden_klaves = povodny_terminal;
+    jeden_klaves.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    jeden_klaves.c_cc[VMIN] = 1;
+    jeden_klaves.c_cc[VTIME] = 0;
 
-    const zachytene_signaly signaly = chytaj_ukoncujuce_signaly();
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &bez_riadkov) == 0) {
+    std::array<struct sigaction, signaly_cakania.size()> povodne{};
+    for (std::size_t i = 0; i < signaly_cakania.size(); ++i) {
+        sigaction(signaly_cakania[i], nullptr, &povodne[i]);
+        // A signal the caller chose to ignore stays ignored.
+        if (povodne[i].sa_handler != SIG_IGN) {
+            chytaj(signaly_cakania[i]);
+        }
+    }
+
+    if (vezmi_terminal()) {
         char klaves = 0;
         while (read(STDIN_FILENO, &klaves, 1) < 0 && errno == EINTR) {}
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal);
     }
-    vrat_signaly(signaly);
+
+    // With the handlers' signals held back, nothing can take the terminal again between giving
+    // it back and putting back the caller's handlers; whatever came meanwhile meets those.
+    const sigset_t nase = vsetky_signaly_cakania();
+    sigset_t povodna_maska;
+    sigprocmask(SIG_BLOCK, &nase, &povodna_maska);
+    vrat_terminal();
+    for (std::size_t i = 0; i < signaly_cakania.size(); ++i) {
+        sigaction(signaly_cakania[i], &povodne[i], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &povodna_maska, nullptr);
 }
 
 } // namespace

@@ -86,23 +86,20 @@ TEST(DialogLongReply, KeepsAMegabyteWordWhole)
     skontroluj_spravu(spusti(slovo + "\n1\nA\nB\n"), {slovo, "1", "A", "B"});
 }
 
-TEST(DialogPrices, RunsSeededInTheSameSecondQuoteTheSamePrices)
+TEST(DialogPrices, AreTheGeneratorsFirstTwoDrawsSeededWithTheClock)
 {
-    // Retry until both runs fall within one second of the clock.
-    for (int pokus = 0; pokus < 5; ++pokus) {
-        const std::time_t pred = std::time(nullptr);
-        const beh prvy = spusti("Rim\n1\nA\nB\n");
-        const beh druhy = spusti("Pariz 99 C D\n");
-        if (std::time(nullptr) != pred) {
-            continue;
-        }
-        const ceny a = skontroluj_ceny(prvy.vystup);
-        const ceny b = skontroluj_ceny(druhy.vystup);
-        EXPECT_EQ(a.zajazd, b.zajazd);
-        EXPECT_EQ(a.letenka, b.letenka);
-        return;
+    if (na_windows()) {
+        GTEST_SKIP() << "the Windows build draws from its own C library's generator, which the test cannot call";
     }
-    GTEST_SKIP() << "the clock moved on during every pair of runs";
+    // The prices can be foretold only for a run that began and ended within one second.
+    for (int pokus = 0; pokus < 5; ++pokus) {
+        const beh b = spusti("Rim\n1\nA\nB\n");
+        if (b.zaciatok == b.koniec) {
+            skontroluj_ceny(b);
+            return;
+        }
+    }
+    GTEST_SKIP() << "the clock moved on during every run";
 }
 
 TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
@@ -110,10 +107,56 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
     if (na_windows()) {
         GTEST_SKIP() << "/dev/full is a POSIX device";
     }
-    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", "/dev/full");
+    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", {"/dev/full"});
     ASSERT_FALSE(b.vyprsal);
     EXPECT_EQ(b.kod, 1);
     EXPECT_EQ(b.chyby, "cestovka: ponuku sa nepodarilo vypisat\n");
 }
+
+// A 60 MiB destination: its reading needs about 1.5 times its size at once, and its copy into
+// the tour offer twice its size.
+struct nedostatok_pamate {
+    const char* nazov;
+    std::size_t strop;  // the cap on the program's address space
+    bool cela_sprava;   // the run goes on to the whole report, with no destination
+    const char* chyba;  // the one line on standard error
+};
+
+void PrintTo(const nedostatok_pamate& n, std::ostream* os)
+{
+    *os << n.nazov;
+}
+
+class DialogOutOfMemory : public ::testing::TestWithParam<nedostatok_pamate> {};
+
+TEST_P(DialogOutOfMemory, EndsWithOneLineAndStatusOne)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space of its own";
+#endif
+    if (!spustac().empty()) {
+        GTEST_SKIP() << "the cap would fall on the launcher (" << spustac() << "), not on the program";
+    }
+    const std::string dlhe_slovo(std::size_t{60} << 20U, 'a');
+    const beh b = spusti(dlhe_slovo + "\n7\nBratislava\nSplit\n", {nullptr, GetParam().strop});
+    ASSERT_FALSE(b.vyprsal);
+    EXPECT_EQ(b.signal, 0) << "the program was killed, not ended";
+    EXPECT_EQ(b.kod, 1);
+    EXPECT_EQ(b.chyby, GetParam().chyba);
+    if (GetParam().cela_sprava) {
+        // Like any failed reply: the days and both places are then read no more.
+        skontroluj_vystup(b, {"", "0", "", ""});
+    } else {
+        EXPECT_EQ(b.vystup, "zadaj destinaciu\nzadaj pd\nodkial\nkam\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pamat, DialogOutOfMemory,
+    ::testing::Values(nedostatok_pamate{"ReplyTooLongToHoldShowsNoPartOfIt", std::size_t{64} << 20U, true,
+                                        "cestovka: odpoved sa nezmestila do pamate\n"},
+                      nedostatok_pamate{"CopyIntoTheOfferEndsTheRunAtOnce", std::size_t{110} << 20U, false,
+                                        "cestovka: nedostatok pamate\n"}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace

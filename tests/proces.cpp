@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +29,8 @@ std::vector<std::string> prikaz_programu()
 {
     // The launcher may carry options of its own ("valgrind -q ..."): split it at blanks.
     std::vector<std::string> prikaz;
-    std::istringstream spustac(premenna("CESTOVKA_LAUNCHER"));
-    for (std::string slovo; spustac >> slovo;) {
+    std::istringstream slova(spustac());
+    for (std::string slovo; slova >> slovo;) {
         prikaz.push_back(slovo);
     }
     const std::string program = premenna("CESTOVKA_EXE");
@@ -37,6 +39,11 @@ std::vector<std::string> prikaz_programu()
 }
 
 } // namespace
+
+std::string spustac()
+{
+    return premenna("CESTOVKA_LAUNCHER");
+}
 
 bool na_windows()
 {
@@ -65,11 +72,11 @@ void zatvor(int& fd)
     }
 }
 
-[[noreturn]] void spusti_v_potomkovi(int vstup, int vystup, int chyby, const char* vystup_do)
+[[noreturn]] void spusti_v_potomkovi(int vstup, int vystup, int chyby, const nastavenia_behu& n)
 {
     dup2(vstup, STDIN_FILENO);
-    if (vystup_do != nullptr) {
-        const int subor = open(vystup_do, O_WRONLY);
+    if (n.vystup_do != nullptr) {
+        const int subor = open(n.vystup_do, O_WRONLY);
         if (subor < 0) {
             _exit(126);
         }
@@ -78,6 +85,10 @@ void zatvor(int& fd)
         dup2(vystup, STDOUT_FILENO);
     }
     dup2(chyby, STDERR_FILENO);
+    if (n.pamat != 0) {
+        const rlimit strop{n.pamat, n.pamat};
+        setrlimit(RLIMIT_AS, &strop);
+    }
     // A test runner may ignore SIGPIPE; the program must meet the default.
     signal(SIGPIPE, SIG_DFL);
     spusti_program();
@@ -109,7 +120,7 @@ void citaj_kus(int& fd, std::string& ciel)
 
 } // namespace
 
-beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds limit)
+beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia)
 {
     // A program that exits before reading all of its input must fail our write, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -120,12 +131,14 @@ beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds l
         pipe2(z_chyb.data(), O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    beh vysledok;
+    vysledok.zaciatok = std::time(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid == 0) {
-        spusti_v_potomkovi(do_vstupu[0], z_vystupu[1], z_chyb[1], vystup_do);
+        spusti_v_potomkovi(do_vstupu[0], z_vystupu[1], z_chyb[1], nastavenia);
     }
     close(do_vstupu[0]);
     close(z_vystupu[1]);
@@ -139,8 +152,7 @@ beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds l
     }
 
     // Writing and reading interleave, so that a long reply cannot fill both pipes at once.
-    beh vysledok;
-    const auto koniec = std::chrono::steady_clock::now() + limit;
+    const auto koniec = std::chrono::steady_clock::now() + nastavenia.limit;
     while (zapis >= 0 || citaj_vystup >= 0 || citaj_chyby >= 0) {
         const auto zostava =
             std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
@@ -171,6 +183,7 @@ beh spusti(std::string_view vstup, const char* vystup_do, std::chrono::seconds l
 
     int stav = 0;
     while (waitpid(pid, &stav, 0) < 0 && errno == EINTR) {}
+    vysledok.koniec = std::time(nullptr);
     if (WIFEXITED(stav)) {
         vysledok.kod = WEXITSTATUS(stav);
     } else if (WIFSIGNALED(stav)) {

@@ -3,6 +3,8 @@
 // Starts the built program as a user would, and reports what a run through pipes did.
 
 #include <chrono>
+#include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -12,17 +14,26 @@ struct beh {
     int kod = -1;         // exit status, when the program exited
     int signal = 0;       // the signal that ended it, when one did
     bool vyprsal = false; // killed because it outran the time limit
+    std::time_t zaciatok = 0; // the clock's second just before the program started
+    std::time_t koniec = 0;   // and just after it ended
+};
+
+struct nastavenia_behu {
+    const char* vystup_do = nullptr; // a file for standard output, instead of capturing it
+    std::size_t pamat = 0;           // a cap on the program's address space in bytes, or 0 for none
+    std::chrono::seconds limit{60};
 };
 
 // True when the program under test is a Windows build: its lines end in CR LF and its
 // command processor prints its own pause message.
 bool na_windows();
 
+// CESTOVKA_LAUNCHER: what runs the program under test (an emulator or a checker), or "".
+std::string spustac();
+
 // Replaces a forked child with the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
 // when that is set (an emulator or a checker), or else the program built beside the tests.
 [[noreturn]] void spusti_program();
 
-// Feeds `vstup` to standard input and closes it. With `vystup_do`, standard output goes to
-// that file instead of being captured.
-beh spusti(std::string_view vstup, const char* vystup_do = nullptr,
-           std::chrono::seconds limit = std::chrono::seconds(60));
+// Feeds `vstup` to standard input and closes it.
+beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia = {});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 std::string koniec_riadku()
@@ -20,13 +22,26 @@ std::string cislo_za(const std::string& vystup, const std::string& znacka)
     return vystup.substr(od, vystup.find(koniec_riadku(), od) - od);
 }
 
+// The Windows build draws from its own C library's generator, which the test cannot call.
+void skontroluj_ceny_podla_hodin(const beh& b, long zajazd, long letenka)
+{
+    if (na_windows() || b.zaciatok != b.koniec) {
+        return;
+    }
+    std::srand(static_cast<unsigned>(b.zaciatok));
+    const long cena_letenky = std::rand() % 8000 + 5000;
+    const long cena_zajazdu = std::rand() % 9000 + 6000;
+    EXPECT_EQ(letenka, cena_letenky) << "the air ticket is not the first draw seeded with the clock";
+    EXPECT_EQ(zajazd, cena_zajazdu) << "the tour is not the second draw seeded with the clock";
+}
+
 } // namespace
 
-ceny skontroluj_ceny(const std::string& vystup)
+ceny skontroluj_ceny(const beh& b)
 {
-    ceny c{cislo_za(vystup, "nproduktu - zajazd jeho cena: "),
-           cislo_za(vystup, "nproduktu - letenka jeho cena: "),
-           cislo_za(vystup, koniec_riadku() + "cena spolu")};
+    ceny c{cislo_za(b.vystup, "nproduktu - zajazd jeho cena: "),
+           cislo_za(b.vystup, "nproduktu - letenka jeho cena: "),
+           cislo_za(b.vystup, koniec_riadku() + "cena spolu")};
     for (const std::string* cislo : {&c.zajazd, &c.letenka, &c.spolu}) {
         const bool len_cifry = !cislo->empty() && cislo->find_first_not_of("0123456789") == std::string::npos;
         if (!len_cifry || cislo->front() == '0') {
@@ -41,15 +56,14 @@ ceny skontroluj_ceny(const std::string& vystup)
     EXPECT_GE(letenka, 5000);
     EXPECT_LE(letenka, 12999);
     EXPECT_EQ(std::stol(c.spolu), zajazd + letenka);
+    skontroluj_ceny_podla_hodin(b, zajazd, letenka);
     return c;
 }
 
-void skontroluj_spravu(const beh& b, const zobrazene& z)
+void skontroluj_vystup(const beh& b, const zobrazene& z)
 {
     ASSERT_FALSE(b.vyprsal) << "the run did not end by itself";
-    EXPECT_EQ(b.kod, 0);
-    EXPECT_EQ(b.chyby, "");
-    const ceny c = skontroluj_ceny(b.vystup);
+    const ceny c = skontroluj_ceny(b);
     const std::string eol = koniec_riadku();
     const std::string sprava = "zadaj destinaciu" + eol + "zadaj pd" + eol + "odkial" + eol + "kam" + eol +
                                "nproduktu - zajazd jeho cena: " + c.zajazd + eol + "destinacia " + z.dest +
@@ -63,4 +77,11 @@ void skontroluj_spravu(const beh& b, const zobrazene& z)
     } else {
         EXPECT_EQ(b.vystup, sprava + "Pokracujte stlacenim lubovolneho klavesu . . .\n");
     }
+}
+
+void skontroluj_spravu(const beh& b, const zobrazene& z)
+{
+    skontroluj_vystup(b, z);
+    EXPECT_EQ(b.kod, 0);
+    EXPECT_EQ(b.chyby, "");
 }

@@ -21,8 +21,13 @@ struct zobrazene {
     std::string kam;
 };
 
-// Each price must lie in its range and the total must be their sum.
-ceny skontroluj_ceny(const std::string& vystup);
+// Each price must lie in its range and the total must be their sum. When the run began and
+// ended within one second of the clock, the prices must also be the platform generator's first
+// two draws seeded with that second, the air ticket first.
+ceny skontroluj_ceny(const beh& b);
 
-// The whole output, byte for byte, with the prices it wrote; a clean exit with status 0.
+// The whole output, byte for byte, with the prices it wrote.
+void skontroluj_vystup(const beh& b, const zobrazene& z);
+
+// That output, and a clean exit with status 0 and nothing on standard error.
 void skontroluj_spravu(const beh& b, const zobrazene& z);
