@@ -1,5 +1,6 @@
 #include "pauza.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -19,7 +20,8 @@ volatile std::sig_atomic_t drzime_terminal = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Every signal the wait handles; each handler runs with all of them blocked.
-constexpr std::array<int, 8> signaly_cakania{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+constexpr std::array<int, 8> signaly_cakania{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                             SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 
 // What follows, down to the handlers, is async-signal-safe: the handlers call it.
 
@@ -112,6 +114,22 @@ sigset_t vsetky_signaly_cakania()
     return signaly;
 }
 
+struct zachytenie {
+    int cislo;
+    struct sigaction povodna;
+};
+
+zachytenie zachyt(int signal)
+{
+    zachytenie z{signal, {}};
+    sigaction(signal, nullptr, &z.povodna);
+    // A signal the caller chose to ignore stays ignored.
+    if (z.povodna.sa_handler != SIG_IGN) {
+        chytaj(signal);
+    }
+    return z;
+}
+
 void cakaj_na_klaves_terminalu()
 {
     jeden_klaves = povodny_terminal;
@@ -119,14 +137,8 @@ void cakaj_na_klaves_terminalu()
     jeden_klaves.c_cc[VMIN] = 1;
     jeden_klaves.c_cc[VTIME] = 0;
 
-    std::array<struct sigaction, signaly_cakania.size()> povodne{};
-    for (std::size_t i = 0; i < signaly_cakania.size(); ++i) {
-        sigaction(signaly_cakania[i], nullptr, &povodne[i]);
-        // A signal the caller chose to ignore stays ignored.
-        if (povodne[i].sa_handler != SIG_IGN) {
-            chytaj(signaly_cakania[i]);
-        }
-    }
+    std::array<zachytenie, signaly_cakania.size()> zachytenia{};
+    std::transform(signaly_cakania.begin(), signaly_cakania.end(), zachytenia.begin(), zachyt);
 
     if (vezmi_terminal()) {
         char klaves = 0;
@@ -139,8 +151,8 @@ void cakaj_na_klaves_terminalu()
     sigset_t povodna_maska;
     sigprocmask(SIG_BLOCK, &nase, &povodna_maska);
     vrat_terminal();
-    for (std::size_t i = 0; i < signaly_cakania.size(); ++i) {
-        sigaction(signaly_cakania[i], &povodne[i], nullptr);
+    for (const zachytenie& z : zachytenia) {
+        sigaction(z.cislo, &z.povodna, nullptr);
     }
     sigprocmask(SIG_SETMASK, &povodna_maska, nullptr);
 }

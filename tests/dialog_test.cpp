@@ -89,7 +89,8 @@ TEST(DialogLongReply, KeepsAMegabyteWordWhole)
 TEST(DialogPrices, AreTheGeneratorsFirstTwoDrawsSeededWithTheClock)
 {
     if (na_windows()) {
-        GTEST_SKIP() << "the Windows build draws from its own C library's generator, which the test cannot call";
+        GTEST_SKIP()
+            << "the Windows build draws from its own C library's generator, which the test cannot call";
     }
     // The prices can be foretold only for a run that began and ended within one second.
     for (int pokus = 0; pokus < 5; ++pokus) {
@@ -117,9 +118,9 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
 // the tour offer twice its size.
 struct nedostatok_pamate {
     const char* nazov;
-    std::size_t strop;  // the cap on the program's address space
-    bool cela_sprava;   // the run goes on to the whole report, with no destination
-    const char* chyba;  // the one line on standard error
+    std::size_t strop; // the cap on the program's address space
+    bool cela_sprava;  // the run goes on to the whole report, with no destination
+    const char* chyba; // the one line on standard error
 };
 
 void PrintTo(const nedostatok_pamate& n, std::ostream* os)

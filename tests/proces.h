@@ -9,11 +9,11 @@
 #include <string_view>
 
 struct beh {
-    std::string vystup;   // everything written to standard output
-    std::string chyby;    // everything written to standard error
-    int kod = -1;         // exit status, when the program exited
-    int signal = 0;       // the signal that ended it, when one did
-    bool vyprsal = false; // killed because it outran the time limit
+    std::string vystup;       // everything written to standard output
+    std::string chyby;        // everything written to standard error
+    int kod = -1;             // exit status, when the program exited
+    int signal = 0;           // the signal that ended it, when one did
+    bool vyprsal = false;     // killed because it outran the time limit
     std::time_t zaciatok = 0; // the clock's second just before the program started
     std::time_t koniec = 0;   // and just after it ended
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -43,51 +44,150 @@ protected:
         }
         ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(sluha, &na_zaciatku), 0);
+        ASSERT_EQ(pipe2(rura.data(), O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(prikazy.data(), O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(hlasenia.data(), O_CLOEXEC), 0);
         pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            zaloz_relaciu();
+            if (ako_uloha) {
+                ved_ulohu();
+            }
             spusti_na_terminali();
+        }
+        for (int* fd : {&rura.at(1), &prikazy.at(0), &hlasenia.at(1)}) {
+            zatvor(*fd);
+        }
+        if (!vystup_do_rury) {
+            zatvor(rura[0]);
+        }
+        if (ako_uloha) {
+            program = hlasenie();
+            ASSERT_GT(program, 0) << "the job did not start";
         }
     }
 
     void TearDown() override
     {
+        if (program > 0) {
+            kill(-program, SIGKILL);
+        }
         if (pid > 0 && !skoncil) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        if (pani >= 0) {
-            close(pani);
-        }
-        if (sluha >= 0) {
-            close(sluha);
+        for (int* fd : {&pani, &sluha, &rura.at(0), &prikazy.at(1), &hlasenia.at(0)}) {
+            zatvor(*fd);
         }
     }
 
-    // The child becomes a session of its own on the pseudo-terminal, as a login shell's job would.
-    [[noreturn]] void spusti_na_terminali()
+    static void zatvor(int& fd)
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+    // What the program meets; a fixture sets it before the program starts.
+    bool vystup_do_rury = false;  // standard output goes to a pipe, as in `cestovka | tee ponuka.txt`
+    bool ignoruje_sigint = false; // the parent ignores SIGINT
+    bool ako_uloha = false;       // a job-control shell runs it as a job of its own
+
+    // A session of its own with the pseudo-terminal as its controlling terminal, as a login shell has.
+    void zaloz_relaciu()
     {
         close(pani);
         setsid();
         ioctl(sluha, TIOCSCTTY, 0);
+    }
+
+    [[noreturn]] void spusti_na_terminali()
+    {
         dup2(sluha, STDIN_FILENO);
-        dup2(sluha, STDOUT_FILENO);
+        dup2(vystup_do_rury ? rura[1] : sluha, STDOUT_FILENO);
         dup2(sluha, STDERR_FILENO);
         close(sluha);
         const rlimit bez_vypisu_pamate{0, 0};
         setrlimit(RLIMIT_CORE, &bez_vypisu_pamate);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
             signal(s, SIG_DFL);
+        }
+        if (ignoruje_sigint) {
+            signal(SIGINT, SIG_IGN);
         }
         spusti_program();
     }
+
+    // A job-control shell in miniature. It runs the program as a job in a process group of its
+    // own, in the foreground, and reports every stop to the test, which then says how to go on:
+    // 'f' (fg) gives the job the terminal and continues it, 'b' (bg) only continues it. The
+    // program must not lead a session itself: the kernel discards stops of an orphaned group.
+    [[noreturn]] void ved_ulohu()
+    {
+        // A shell ignores SIGTTOU, so that it can take the terminal back from a stopped job.
+        signal(SIGTTOU, SIG_IGN);
+        const pid_t uloha = fork();
+        if (uloha == 0) {
+            setpgid(0, 0);
+            tcsetpgrp(sluha, getpid());
+            spusti_na_terminali();
+        }
+        setpgid(uloha, uloha);
+        tcsetpgrp(sluha, uloha);
+        hlas(uloha);
+        int stav_ulohy = 0;
+        while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
+            tcsetpgrp(sluha, getpgrp());
+            hlas(WSTOPSIG(stav_ulohy));
+            char prikaz = 0;
+            if (read(prikazy[0], &prikaz, 1) != 1) {
+                _exit(125);
+            }
+            if (prikaz == 'f') {
+                tcsetpgrp(sluha, uloha);
+            }
+            kill(-uloha, SIGCONT);
+        }
+        _exit(WIFEXITED(stav_ulohy) ? WEXITSTATUS(stav_ulohy) : 128 + WTERMSIG(stav_ulohy));
+    }
+
+    void hlas(int cislo)
+    {
+        if (write(hlasenia[1], &cislo, sizeof cislo) != sizeof cislo) {
+            _exit(124);
+        }
+    }
+
+    // The job's process group first, then the signal of each stop; -1 when none came in time.
+    int hlasenie()
+    {
+        pollfd sledovany{hlasenia[0], POLLIN, 0};
+        int cislo = -1;
+        if (poll(&sledovany, 1, 10000) != 1 || read(hlasenia[0], &cislo, sizeof cislo) != sizeof cislo) {
+            return -1;
+        }
+        return cislo;
+    }
+
+    void prikaz(char co) { ASSERT_EQ(write(prikazy[1], &co, 1), 1); }
 
     void pis(const std::string& text)
     {
         ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
 
-    // Reads what the terminal shows until `text` appears, or the time is up.
+    termios terminal()
+    {
+        termios t{};
+        EXPECT_EQ(tcgetattr(sluha, &t), 0);
+        return t;
+    }
+
+    bool v_rezime_klavesu() { return (terminal().c_lflag & (ICANON | ECHO)) == 0; }
+
+    // Reads what the terminal, or the pipe, shows until `text` appears, or the time is up.
     bool cakaj_na_text(const std::string& text, std::chrono::milliseconds limit = 10s)
     {
         const auto koniec = std::chrono::steady_clock::now() + limit;
@@ -106,22 +206,43 @@ protected:
         if (zostava.count() <= 0) {
             return false;
         }
-        pollfd sledovany{pani, POLLIN, 0};
-        if (poll(&sledovany, 1, static_cast<int>(zostava.count())) <= 0) {
+        std::array<pollfd, 2> sledovane{{{pani, POLLIN, 0}, {rura[0], POLLIN, 0}}};
+        if (poll(sledovane.data(), sledovane.size(), static_cast<int>(zostava.count())) <= 0) {
             return false;
         }
-        std::array<char, 4096> blok{};
-        const ssize_t n = read(pani, blok.data(), blok.size());
-        if (n <= 0) {
-            return false;
+        bool nieco = false;
+        for (const pollfd& s : sledovane) {
+            std::array<char, 4096> blok{};
+            const ssize_t n = s.revents != 0 ? read(s.fd, blok.data(), blok.size()) : 0;
+            if (n > 0) {
+                obrazovka.append(blok.data(), static_cast<std::size_t>(n));
+                nieco = true;
+            }
         }
-        obrazovka.append(blok.data(), static_cast<std::size_t>(n));
-        return true;
+        return nieco;
+    }
+
+    // Whatever of a key the program left unread would reach the shell next; a non-canonical
+    // read shows it even without a line end.
+    std::string zvysok_vstupu()
+    {
+        termios t = terminal();
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        EXPECT_EQ(tcsetattr(sluha, TCSANOW, &t), 0);
+        std::array<char, 64> blok{};
+        const ssize_t n = read(sluha, blok.data(), blok.size());
+        return n > 0 ? std::string(blok.data(), static_cast<std::size_t>(n)) : std::string();
     }
 
     bool stale_bezi()
     {
-        std::this_thread::sleep_for(300ms);
+        // Keep reading meanwhile, so that the screen holds everything shown so far.
+        const auto koniec = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < koniec) {
+            citaj(koniec);
+        }
         // A child reaped here must not be killed again in TearDown.
         skoncil = waitpid(pid, &stav, WNOHANG) == pid;
         return !skoncil;
@@ -142,27 +263,38 @@ protected:
         return false;
     }
 
-    // Answers the four questions and waits for the closing prompt.
+    void skoncil_so_stavom_0()
+    {
+        ASSERT_TRUE(skonci()) << "the key did not end the wait";
+        ASSERT_TRUE(WIFEXITED(stav));
+        EXPECT_EQ(WEXITSTATUS(stav), 0);
+    }
+
+    // Answers the four questions, with a line typed ahead after the last, and waits for the
+    // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
     void dojdi_k_cakaniu()
     {
-        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu\r\n")) << obrazovka;
+        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
         pis("Chorvatsko\r");
-        ASSERT_TRUE(cakaj_na_text("zadaj pd\r\n")) << obrazovka;
+        ASSERT_TRUE(cakaj_na_text("zadaj pd")) << obrazovka;
         pis("7\r");
-        ASSERT_TRUE(cakaj_na_text("odkial\r\n")) << obrazovka;
+        ASSERT_TRUE(cakaj_na_text("odkial")) << obrazovka;
         pis("Bratislava\r");
-        ASSERT_TRUE(cakaj_na_text("kam\r\n")) << obrazovka;
-        pis("Split\r");
+        ASSERT_TRUE(cakaj_na_text("kam")) << obrazovka;
+        pis("Split\rnapisane vopred\r");
         ASSERT_TRUE(cakaj_na_text("cena spolu")) << obrazovka;
         ASSERT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
-        // The line end left after "Split" is still unread; it must not end the wait.
         ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key";
     }
 
     int pani = -1;
     int sluha = -1;
+    std::array<int, 2> rura{-1, -1};     // standard output, when it goes to a pipe
+    std::array<int, 2> prikazy{-1, -1};  // to the job-control shell
+    std::array<int, 2> hlasenia{-1, -1}; // from it
     termios na_zaciatku{};
     pid_t pid = -1;
+    pid_t program = -1;
     int stav = 0;
     bool skoncil = false;
     std::string obrazovka;
@@ -171,8 +303,7 @@ protected:
 TEST_F(Terminal, WaitsWithoutEchoOrLineBufferingUntilAKey)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
-    termios pocas{};
-    ASSERT_EQ(tcgetattr(sluha, &pocas), 0);
+    const termios pocas = terminal();
     EXPECT_EQ(pocas.c_lflag & (ICANON | ECHO), 0U);
     EXPECT_NE(pocas.c_lflag & ISIG, 0U) << "Ctrl-C must still stop the wait";
 }
@@ -192,15 +323,12 @@ class TerminalKey : public Terminal, public ::testing::WithParamInterface<klaves
 TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
-    const std::size_t po_vyzve = obrazovka.find(vyzva) + vyzva.size();
+    const std::size_t uz_ukazane = obrazovka.size();
     pis(GetParam().stlacene);
-    ASSERT_TRUE(skonci()) << "one key did not end the wait";
-    ASSERT_TRUE(WIFEXITED(stav));
-    EXPECT_EQ(WEXITSTATUS(stav), 0);
-    EXPECT_EQ(obrazovka.substr(po_vyzve), "\r\n") << "the key was echoed";
-    termios po{};
-    ASSERT_EQ(tcgetattr(sluha, &po), 0);
-    EXPECT_TRUE(rovnake(na_zaciatku, po)) << "the terminal was left changed";
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "") << "part of the key was left for the shell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Klavesy, TerminalKey,
@@ -233,9 +361,7 @@ TEST_P(TerminalSignal, EndsByTheSignalAndRestoresTheTerminal)
     ASSERT_TRUE(skonci());
     ASSERT_TRUE(WIFSIGNALED(stav));
     EXPECT_EQ(WTERMSIG(stav), GetParam().signal);
-    termios po{};
-    ASSERT_EQ(tcgetattr(sluha, &po), 0);
-    EXPECT_TRUE(rovnake(na_zaciatku, po)) << "the terminal was left without echo";
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left without echo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signaly, TerminalSignal,
@@ -243,5 +369,76 @@ INSTANTIATE_TEST_SUITE_P(Signaly, TerminalSignal,
                                            prerusenie{"CtrlBackslash", "\x1c", SIGQUIT},
                                            prerusenie{"Term", "", SIGTERM}, prerusenie{"Hangup", "", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.nazov); });
+
+class TerminalIgnoringCtrlC : public Terminal {
+protected:
+    TerminalIgnoringCtrlC() { ignoruje_sigint = true; }
+};
+
+TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("\x03");
+    ASSERT_TRUE(stale_bezi()) << "Ctrl-C ended the wait although the parent ignores it";
+    pis("q");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+}
+
+class TerminalPipedOutput : public Terminal {
+protected:
+    TerminalPipedOutput() { vystup_do_rury = true; }
+};
+
+TEST_F(TerminalPipedOutput, StillWaitsForOneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(v_rezime_klavesu());
+    pis("q");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+}
+
+class TerminalJob : public Terminal {
+protected:
+    TerminalJob() { ako_uloha = true; }
+
+    bool cakaj_na_rezim_klavesu()
+    {
+        const auto koniec = std::chrono::steady_clock::now() + 10s;
+        while (!v_rezime_klavesu()) {
+            if (std::chrono::steady_clock::now() > koniec) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(TerminalJob, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("\x1a");
+    ASSERT_EQ(hlasenie(), SIGTSTP) << "Ctrl-Z did not stop the program";
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "stopped with the terminal still in one-key mode";
+
+    // Continued in the background, it leaves the terminal, and what the user types there, to the
+    // shell; its read stops it again.
+    pis("ls\r");
+    prikaz('b');
+    ASSERT_EQ(hlasenie(), SIGTTIN);
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "took the terminal from the shell";
+    int necitane = 0;
+    ASSERT_EQ(ioctl(sluha, FIONREAD, &necitane), 0);
+    EXPECT_EQ(necitane, 3) << "threw away what was typed for the shell";
+
+    prikaz('f');
+    ASSERT_TRUE(cakaj_na_rezim_klavesu()) << "back in the foreground without one-key mode";
+    ASSERT_TRUE(stale_bezi());
+    pis("q");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+}
 
 } // namespace
