@@ -69,6 +69,8 @@ extern "C" void zastav_sa(int signal)
     sigaddset(&len_tento, signal);
     sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
     raise(signal);
+    // cppcheck takes raise for a function that never returns; for a stop it does, once continued.
+    // cppcheck-suppress unreachableCode
     chytaj(signal);
     errno = ulozene_errno;
 }

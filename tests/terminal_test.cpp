@@ -141,11 +141,11 @@ protected:
         while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
             tcsetpgrp(sluha, getpgrp());
             hlas(WSTOPSIG(stav_ulohy));
-            char prikaz = 0;
-            if (read(prikazy[0], &prikaz, 1) != 1) {
+            char co = 0;
+            if (read(prikazy[0], &co, 1) != 1) {
                 _exit(125);
             }
-            if (prikaz == 'f') {
+            if (co == 'f') {
                 tcsetpgrp(sluha, uloha);
             }
             kill(-uloha, SIGCONT);
