@@ -1,4 +1,4 @@
-/* The floor for a whole run: the same reads and writes in C, linked statically. */
+/* The floor for a whole run: the same reads and writes in C. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
