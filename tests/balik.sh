@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Checks the releases as a distribution, or a careful user, takes them: the manual page,
-# `cmake --install`, the .deb (lintian, hardening, contents), the .tar.gz and the Windows .zip
-# (contents, resources, flags), that a second copy of the sources in another folder packs them
+# `cmake --install`, the .deb for x86-64 and for 64-bit ARM (lintian, hardening, contents), the
+# .tar.gz of each and the Windows .zip (contents, resources, flags), that a second copy of the sources in another folder packs them
 # to the same bytes, and that the program from each package gives the worked example's report.
 # Nothing is installed on this machine.
-# Usage: tests/balik.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default build/ci build/windows)
+# Usage: tests/balik.sh [BUILD_DIR [WINDOWS_BUILD_DIR [ARM64_BUILD_DIR]]]
+#   (default build/ci build/windows build/arm64)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/ci}")
 windows=$(realpath "${2:-build/windows}")
+arm64=$(realpath "${3:-build/arm64}")
 e2e="$build/tests/cestovka_e2e"
 # Every time stamp in the packages comes from the last commit.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
@@ -51,55 +53,71 @@ CESTOVKA_EXE="$docasny/prefix/bin/cestovka" vyskusaj "$e2e"
 
 echo "-- packages"
 (cd "$build" && cpack > /dev/null)
+(cd "$arm64" && cpack > /dev/null)
 (cd "$windows" && cpack > /dev/null)
-deb=$(ls "$build"/cestovka_*_amd64.deb)
-tgz=$(ls "$build"/cestovka-*-Linux.tar.gz)
 zip=$(ls "$windows"/cestovka-*-win64.zip)
 
-echo "-- the .deb: $(basename "$deb")"
-dpkg-deb -x "$deb" "$docasny/deb"
-ma_subory "$docasny/deb/usr" "${linux_subory[@]}"
-test -z "$(dpkg-deb -c "$deb" | grep -E 'LICENSE|README')" || zlyhanie "the .deb holds a second licence or a README"
-dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || zlyhanie "Depends is not computed from the binary"
-for gz in "$docasny"/deb/usr/share/man/man1/cestovka.1.gz "$docasny"/deb/usr/share/doc/cestovka/changelog.gz; do
-    # gzip -n leaves the name out of the header and the time at zero.
-    test "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 || zlyhanie "$gz carries a name or a time"
-done
-CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" vyskusaj "$e2e"
+# The .deb and the .tar.gz of one Linux build: contents, lintian, hardening, and the program
+# from each giving the report (run by the launcher given after the architecture, if any).
+skontroluj_linux() {
+    local build=$1 arch=$2 deb tgz koren dynamicke hlavicky prikaz priznak
+    shift 2
+    deb=$(ls "$build"/cestovka_*_"$arch".deb)
+    tgz=$(ls "$build"/cestovka-*-Linux-*.tar.gz)
+    baliky+=("$deb" "$tgz")
 
-echo "-- lintian"
+    echo "-- the .deb: $(basename "$deb")"
+    rm -rf "$docasny/deb"
+    dpkg-deb -x "$deb" "$docasny/deb"
+    ma_subory "$docasny/deb/usr" "${linux_subory[@]}"
+    test -z "$(dpkg-deb -c "$deb" | grep -E 'LICENSE|README')" || zlyhanie "the .deb holds a second licence or a README"
+    test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || zlyhanie "the .deb is not for $arch"
+    dpkg-deb -f "$deb" Depends | grep -Eq '^libc6 \(>= 2\.[0-9]+\)$' || zlyhanie "Depends is not the C library's"
+    echo "Architecture: $arch, Depends: $(dpkg-deb -f "$deb" Depends)"
+    for gz in "$docasny"/deb/usr/share/man/man1/cestovka.1.gz "$docasny"/deb/usr/share/doc/cestovka/changelog.gz; do
+        # gzip -n leaves the name out of the header and the time at zero.
+        test "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 || zlyhanie "$gz carries a name or a time"
+    done
+    CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
+
+    echo "-- lintian"
+    lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
+    ! grep -E '^[EW]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian reports errors or warnings"
+
+    echo "-- hardening of the packaged binary"
+    hlavicky=$(readelf -hlW "$docasny/deb/usr/bin/cestovka")
+    dynamicke=$(readelf -dW --dyn-syms "$docasny/deb/usr/bin/cestovka")
+    grep -q 'Type: *DYN' <<< "$hlavicky" || zlyhanie "not a position-independent executable"
+    grep -q 'GNU_RELRO' <<< "$hlavicky" || zlyhanie "no RELRO"
+    grep -q 'FLAGS.*BIND_NOW' <<< "$dynamicke" || zlyhanie "RELRO is not full (no BIND_NOW)"
+    grep -Eq 'GNU_STACK( +[^ ]+){5} +RW ' <<< "$hlavicky" || zlyhanie "the stack is executable"
+    grep -q 'NEEDED.*\[libc\.so\.6\]' <<< "$dynamicke" || zlyhanie "the C library is not shared"
+    grep -q '__stack_chk_fail' <<< "$dynamicke" || zlyhanie "no stack protector"
+    prikaz=$(python3 -c 'import json, sys
+print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
+        "$build/compile_commands.json")
+    for priznak in -fPIE -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2; do
+        grep -qe "$priznak" <<< "$prikaz" || zlyhanie "main.cpp is compiled without $priznak"
+    done
+    echo "PIE, full RELRO, no executable stack, shared libc, stack protector, FORTIFY"
+
+    echo "-- the .tar.gz: $(basename "$tgz")"
+    rm -rf "$docasny/tgz"
+    mkdir "$docasny/tgz"
+    tar -xzf "$tgz" -C "$docasny/tgz"
+    koren="$docasny/tgz/$(basename "$tgz" .tar.gz)"
+    ma_subory "$koren" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
+    CESTOVKA_EXE="$koren/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
+}
+
 # The placeholder maintainer's address is the one thing lintian may still find fault with.
 dovolene='^$'
 if grep -q '^CESTOVKA_MAINTAINER:STRING=.*@localhost>$' "$build/CMakeCache.txt"; then
     dovolene='^E: cestovka: bogus-mail-host(-in-debian-changelog)? '
 fi
-lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
-! grep -E '^[EW]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian reports errors or warnings"
-
-echo "-- hardening of the packaged binary"
-program="$docasny/deb/usr/bin/cestovka"
-hlavicky=$(readelf -hlW "$program")
-dynamicke=$(readelf -dW --dyn-syms "$program")
-grep -q 'Type: *DYN' <<< "$hlavicky" || zlyhanie "not a position-independent executable"
-grep -q 'GNU_RELRO' <<< "$hlavicky" || zlyhanie "no RELRO"
-grep -q 'FLAGS.*BIND_NOW' <<< "$dynamicke" || zlyhanie "RELRO is not full (no BIND_NOW)"
-grep -Eq 'GNU_STACK( +[^ ]+){5} +RW ' <<< "$hlavicky" || zlyhanie "the stack is executable"
-grep -q 'NEEDED.*\[libc\.so\.6\]' <<< "$dynamicke" || zlyhanie "the C library is not shared"
-grep -q '__stack_chk_fail' <<< "$dynamicke" || zlyhanie "no stack protector"
-prikaz=$(python3 -c 'import json, sys
-print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
-    "$build/compile_commands.json")
-for priznak in -fPIE -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2; do
-    grep -qe "$priznak" <<< "$prikaz" || zlyhanie "main.cpp is compiled without $priznak"
-done
-echo "PIE, full RELRO, no executable stack, shared libc, stack protector, FORTIFY"
-
-echo "-- the .tar.gz: $(basename "$tgz")"
-mkdir "$docasny/tgz"
-tar -xzf "$tgz" -C "$docasny/tgz"
-koren="$docasny/tgz/$(basename "$tgz" .tar.gz)"
-ma_subory "$koren" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
-CESTOVKA_EXE="$koren/bin/cestovka" vyskusaj "$e2e"
+baliky=()
+skontroluj_linux "$build" amd64
+skontroluj_linux "$arm64" arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
 
 echo "-- the Windows .zip: $(basename "$zip")"
 obsah=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
@@ -137,10 +155,14 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | t
 (
     cd "$kopia"
     cmake --preset ci -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset ci > /dev/null
-    cmake --preset windows > /dev/null && cmake --build --preset windows > /dev/null
-    (cd build/ci && cpack > /dev/null) && (cd build/windows && cpack > /dev/null)
+    for preset in windows arm64; do
+        cmake --preset $preset > /dev/null && cmake --build --preset $preset > /dev/null
+    done
+    for priecinok in build/ci build/windows build/arm64; do
+        (cd $priecinok && cpack > /dev/null)
+    done
 )
-for balik in "$deb" "$tgz" "$zip"; do
+for balik in "${baliky[@]}" "$zip"; do
     druhy="$kopia/build/$(basename "$(dirname "$balik")")/$(basename "$balik")"
     sha256sum "$balik" "$druhy"
     cmp "$balik" "$druhy" || zlyhanie "$(basename "$balik") differs between the two folders"

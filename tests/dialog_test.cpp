@@ -114,8 +114,8 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
     EXPECT_EQ(b.chyby, "cestovka: ponuku sa nepodarilo vypisat\n");
 }
 
-// A 60 MiB destination: its reading needs about 1.5 times its size at once, and its copy into
-// the tour offer twice its size.
+// Three replies of 20 MiB each. Reading them takes at most some 90 MiB at once, whichever
+// standard library grows the strings; copying them into the offers needs well over 140 MiB.
 struct nedostatok_pamate {
     const char* nazov;
     std::size_t strop; // the cap on the program's address space
@@ -138,8 +138,8 @@ TEST_P(DialogOutOfMemory, EndsWithOneLineAndStatusOne)
     if (!spustac().empty()) {
         GTEST_SKIP() << "the cap would fall on the launcher (" << spustac() << "), not on the program";
     }
-    const std::string dlhe_slovo(std::size_t{60} << 20U, 'a');
-    const beh b = spusti(dlhe_slovo + "\n7\nBratislava\nSplit\n", {nullptr, GetParam().strop});
+    const std::string slovo(std::size_t{20} << 20U, 'a');
+    const beh b = spusti(slovo + "\n7\n" + slovo + "\n" + slovo + "\n", {nullptr, GetParam().strop});
     ASSERT_FALSE(b.vyprsal);
     EXPECT_EQ(b.signal, 0) << "the program was killed, not ended";
     EXPECT_EQ(b.kod, 1);
@@ -154,9 +154,9 @@ TEST_P(DialogOutOfMemory, EndsWithOneLineAndStatusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Pamat, DialogOutOfMemory,
-    ::testing::Values(nedostatok_pamate{"ReplyTooLongToHoldShowsNoPartOfIt", std::size_t{64} << 20U, true,
+    ::testing::Values(nedostatok_pamate{"ReplyTooLongToHoldShowsNoPartOfIt", std::size_t{32} << 20U, true,
                                         "cestovka: odpoved sa nezmestila do pamate\n"},
-                      nedostatok_pamate{"CopyIntoTheOfferEndsTheRunAtOnce", std::size_t{110} << 20U, false,
+                      nedostatok_pamate{"CopyIntoTheOfferEndsTheRunAtOnce", std::size_t{120} << 20U, false,
                                         "cestovka: nedostatok pamate\n"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
