@@ -270,6 +270,14 @@ protected:
         EXPECT_EQ(WEXITSTATUS(stav), 0);
     }
 
+    // A key ends the wait with status 0 and leaves the terminal as the user had it.
+    void ukonci_klavesom()
+    {
+        pis("q");
+        ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    }
+
     // Answers the four questions, with a line typed ahead after the last, and waits for the
     // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
     void dojdi_k_cakaniu()
@@ -380,9 +388,7 @@ TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     pis("\x03");
     ASSERT_TRUE(stale_bezi()) << "Ctrl-C ended the wait although the parent ignores it";
-    pis("q");
-    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
-    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+    ukonci_klavesom();
 }
 
 class TerminalPipedOutput : public Terminal {
@@ -394,9 +400,7 @@ TEST_F(TerminalPipedOutput, StillWaitsForOneKey)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     EXPECT_TRUE(v_rezime_klavesu());
-    pis("q");
-    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
-    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+    ukonci_klavesom();
 }
 
 class TerminalJob : public Terminal {
@@ -436,9 +440,7 @@ TEST_F(TerminalJob, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
     prikaz('f');
     ASSERT_TRUE(cakaj_na_rezim_klavesu()) << "back in the foreground without one-key mode";
     ASSERT_TRUE(stale_bezi());
-    pis("q");
-    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
-    EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+    ukonci_klavesom();
 }
 
 } // namespace
