@@ -422,6 +422,9 @@ protected:
 
 TEST_F(TerminalJob, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
 {
+    if (spustac().find("valgrind") != std::string::npos) {
+        GTEST_SKIP() << "valgrind does not stop a program on SIGTSTP, even one that leaves it to the default";
+    }
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     pis("\x1a");
     ASSERT_EQ(hlasenie(), SIGTSTP) << "Ctrl-Z did not stop the program";
