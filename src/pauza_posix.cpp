@@ -25,6 +25,16 @@ constexpr std::array<int, 8> signaly_cakania{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
 
 // What follows, down to the handlers, is async-signal-safe: the handlers call it.
 
+sigset_t vsetky_signaly_cakania()
+{
+    sigset_t signaly;
+    sigemptyset(&signaly);
+    for (const int s : signaly_cakania) {
+        sigaddset(&signaly, s);
+    }
+    return signaly;
+}
+
 // TCSAFLUSH drops keys typed before the wait began, or while it was stopped: only a new press ends it.
 bool vezmi_terminal()
 {
@@ -88,10 +98,7 @@ extern "C" void pokracuj(int /*signal*/)
 void chytaj(int signal)
 {
     struct sigaction akcia {};
-    sigemptyset(&akcia.sa_mask);
-    for (const int s : signaly_cakania) {
-        sigaddset(&akcia.sa_mask, s);
-    }
+    akcia.sa_mask = vsetky_signaly_cakania();
     // glibc defines the flags as unsigned constants.
     if (signal == SIGCONT) {
         akcia.sa_handler = pokracuj;
@@ -104,16 +111,6 @@ void chytaj(int signal)
         akcia.sa_flags = static_cast<int>(SA_RESETHAND);
     }
     sigaction(signal, &akcia, nullptr);
-}
-
-sigset_t vsetky_signaly_cakania()
-{
-    sigset_t signaly;
-    sigemptyset(&signaly);
-    for (const int s : signaly_cakania) {
-        sigaddset(&signaly, s);
-    }
-    return signaly;
 }
 
 struct zachytenie {
