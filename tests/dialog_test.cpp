@@ -114,8 +114,8 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
     EXPECT_EQ(b.chyby, "cestovka: ponuku sa nepodarilo vypisat\n");
 }
 
-// Three replies of 20 MiB each. Reading them takes at most some 90 MiB at once, whichever
-// standard library grows the strings; copying them into the offers needs well over 140 MiB.
+// Three replies of 20 MiB each. Reading them needs less than 100 MiB at once, whichever
+// standard library grows the strings; copying them into the offers as well, 140 MiB or more.
 struct nedostatok_pamate {
     const char* nazov;
     std::size_t strop; // the cap on the program's address space
