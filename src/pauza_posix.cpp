@@ -58,10 +58,12 @@ void chytaj(int signal);
 
 extern "C" void skonci(int signal)
 {
+    const int ulozene_errno = errno;
     // SA_RESETHAND has put back the default action, so the signal raised again ends the program
     // as it would have without us, once this handler returns.
     vrat_terminal();
     raise(signal);
+    errno = ulozene_errno;
 }
 
 extern "C" void zastav_sa(int signal)
