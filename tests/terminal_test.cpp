@@ -407,16 +407,24 @@ class TerminalJob : public Terminal {
 protected:
     TerminalJob() { ako_uloha = true; }
 
-    bool cakaj_na_rezim_klavesu()
+    // The terminal changes hands, and takes in what is typed, in steps of its own: poll.
+    template <typename Podmienka> static bool cakaj_kym(Podmienka podmienka)
     {
         const auto koniec = std::chrono::steady_clock::now() + 10s;
-        while (!v_rezime_klavesu()) {
+        while (!podmienka()) {
             if (std::chrono::steady_clock::now() > koniec) {
                 return false;
             }
             std::this_thread::sleep_for(10ms);
         }
         return true;
+    }
+
+    int necitane()
+    {
+        int pocet = -1;
+        EXPECT_EQ(ioctl(sluha, FIONREAD, &pocet), 0);
+        return pocet;
     }
 };
 
@@ -433,15 +441,15 @@ TEST_F(TerminalJob, CtrlZGivesTheTerminalBackAndFgTakesItAgain)
     // Continued in the background, it leaves the terminal, and what the user types there, to the
     // shell; its read stops it again.
     pis("ls\r");
+    ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the terminal did not take in the line";
     prikaz('b');
     ASSERT_EQ(hlasenie(), SIGTTIN);
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "took the terminal from the shell";
-    int necitane = 0;
-    ASSERT_EQ(ioctl(sluha, FIONREAD, &necitane), 0);
-    EXPECT_EQ(necitane, 3) << "threw away what was typed for the shell";
+    EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
 
     prikaz('f');
-    ASSERT_TRUE(cakaj_na_rezim_klavesu()) << "back in the foreground without one-key mode";
+    ASSERT_TRUE(cakaj_kym([this] { return v_rezime_klavesu(); }))
+        << "back in the foreground without one-key mode";
     ASSERT_TRUE(stale_bezi());
     ukonci_klavesom();
 }
