@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the releases as a distribution, or a careful user, takes them: the manual page,
 # `cmake --install`, the .deb for x86-64 and for 64-bit ARM (lintian, hardening, contents), the
-# .tar.gz of each and the Windows .zip (contents, resources, flags), that a second copy of the sources in another folder packs them
-# to the same bytes, and that the program from each package gives the worked example's report.
+# .tar.gz of each and the Windows .zip (contents, resources, flags); that the program from each
+# package gives the worked example's report; and that a second copy of the sources in another
+# folder packs them to the same bytes.
 # Nothing is installed on this machine.
 # Usage: tests/balik.sh [BUILD_DIR [WINDOWS_BUILD_DIR [ARM64_BUILD_DIR]]]
 #   (default build/ci build/windows build/arm64)
