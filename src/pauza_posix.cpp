@@ -63,6 +63,8 @@ extern "C" void skonci(int signal)
     // as it would have without us, once this handler returns.
     vrat_terminal();
     raise(signal);
+    // cppcheck takes raise for a function that never returns; here the signal waits, blocked.
+    // cppcheck-suppress unreachableCode
     errno = ulozene_errno;
 }
 
