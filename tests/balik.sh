@@ -83,7 +83,7 @@ skontroluj_linux() {
 
     echo "-- lintian"
     lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
-    ! grep -E '^[EW]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian reports errors or warnings"
+    ! grep -E '^[EWIPX]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian finds fault with the package"
 
     echo "-- hardening of the packaged binary"
     hlavicky=$(readelf -hlW "$docasny/deb/usr/bin/cestovka")
