@@ -1,0 +1,271 @@
+#include "terminal.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <iterator>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+const std::string vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";
+
+bool rovnake(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+void Terminal::SetUp()
+{
+    if (na_windows()) {
+        GTEST_SKIP() << "the Windows build pauses through its command processor, not a POSIX terminal";
+    }
+    ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(sluha, &na_zaciatku), 0);
+    ASSERT_EQ(pipe2(rura.data(), O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(prikazy.data(), O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(hlasenia.data(), O_CLOEXEC), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        zaloz_relaciu();
+        if (ako_uloha) {
+            ved_ulohu();
+        }
+        spusti_na_terminali();
+    }
+    for (int* fd : {&rura.at(1), &prikazy.at(0), &hlasenia.at(1)}) {
+        zatvor(*fd);
+    }
+    if (!vystup_do_rury) {
+        zatvor(rura[0]);
+    }
+    if (ako_uloha) {
+        program = hlasenie();
+        ASSERT_GT(program, 0) << "the job did not start";
+    }
+}
+
+void Terminal::TearDown()
+{
+    if (program > 0) {
+        kill(-program, SIGKILL);
+    }
+    if (pid > 0 && !skoncil) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (int* fd : {&pani, &sluha, &rura.at(0), &prikazy.at(1), &hlasenia.at(0)}) {
+        zatvor(*fd);
+    }
+}
+
+void Terminal::zatvor(int& fd)
+{
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+void Terminal::zaloz_relaciu()
+{
+    close(pani);
+    setsid();
+    ioctl(sluha, TIOCSCTTY, 0);
+}
+
+void Terminal::spusti_na_terminali()
+{
+    dup2(sluha, STDIN_FILENO);
+    dup2(vystup_do_rury ? rura[1] : sluha, STDOUT_FILENO);
+    dup2(sluha, STDERR_FILENO);
+    close(sluha);
+    const rlimit bez_vypisu_pamate{0, 0};
+    setrlimit(RLIMIT_CORE, &bez_vypisu_pamate);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+        signal(s, SIG_DFL);
+    }
+    if (ignoruje_sigint) {
+        signal(SIGINT, SIG_IGN);
+    }
+    spusti_program();
+}
+
+void Terminal::ved_ulohu()
+{
+    // A shell ignores SIGTTOU, so that it can take the terminal back from a stopped job.
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t uloha = fork();
+    if (uloha == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(sluha, getpid());
+        spusti_na_terminali();
+    }
+    setpgid(uloha, uloha);
+    tcsetpgrp(sluha, uloha);
+    hlas(uloha);
+    int stav_ulohy = 0;
+    while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
+        tcsetpgrp(sluha, getpgrp());
+        hlas(WSTOPSIG(stav_ulohy));
+        char co = 0;
+        if (read(prikazy[0], &co, 1) != 1) {
+            _exit(125);
+        }
+        if (co == 'f') {
+            tcsetpgrp(sluha, uloha);
+        }
+        kill(-uloha, SIGCONT);
+    }
+    _exit(WIFEXITED(stav_ulohy) ? WEXITSTATUS(stav_ulohy) : 128 + WTERMSIG(stav_ulohy));
+}
+
+void Terminal::hlas(int cislo)
+{
+    if (write(hlasenia[1], &cislo, sizeof cislo) != sizeof cislo) {
+        _exit(124);
+    }
+}
+
+int Terminal::hlasenie()
+{
+    pollfd sledovany{hlasenia[0], POLLIN, 0};
+    int cislo = -1;
+    if (poll(&sledovany, 1, 10000) != 1 || read(hlasenia[0], &cislo, sizeof cislo) != sizeof cislo) {
+        return -1;
+    }
+    return cislo;
+}
+
+void Terminal::prikaz(char co)
+{
+    ASSERT_EQ(write(prikazy[1], &co, 1), 1);
+}
+
+void Terminal::pis(const std::string& text)
+{
+    ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+termios Terminal::terminal()
+{
+    termios t{};
+    EXPECT_EQ(tcgetattr(sluha, &t), 0);
+    return t;
+}
+
+bool Terminal::v_rezime_klavesu()
+{
+    return (terminal().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool Terminal::cakaj_na_text(const std::string& text, std::chrono::milliseconds limit)
+{
+    const auto koniec = std::chrono::steady_clock::now() + limit;
+    while (obrazovka.find(text) == std::string::npos) {
+        if (!citaj(koniec)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)
+{
+    const auto zostava =
+        std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
+    if (zostava.count() <= 0) {
+        return false;
+    }
+    std::array<pollfd, 2> sledovane{{{pani, POLLIN, 0}, {rura[0], POLLIN, 0}}};
+    if (poll(sledovane.data(), sledovane.size(), static_cast<int>(zostava.count())) <= 0) {
+        return false;
+    }
+    bool nieco = false;
+    for (const pollfd& s : sledovane) {
+        std::array<char, 4096> blok{};
+        const ssize_t n = s.revents != 0 ? read(s.fd, blok.data(), blok.size()) : 0;
+        if (n > 0) {
+            obrazovka.append(blok.data(), static_cast<std::size_t>(n));
+            nieco = true;
+        }
+    }
+    return nieco;
+}
+
+std::string Terminal::zvysok_vstupu()
+{
+    termios t = terminal();
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    EXPECT_EQ(tcsetattr(sluha, TCSANOW, &t), 0);
+    std::array<char, 64> blok{};
+    const ssize_t n = read(sluha, blok.data(), blok.size());
+    return n > 0 ? std::string(blok.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+bool Terminal::stale_bezi()
+{
+    // Keep reading meanwhile, so that the screen holds everything shown so far.
+    const auto koniec = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < koniec) {
+        citaj(koniec);
+    }
+    // A child reaped here must not be killed again in TearDown.
+    skoncil = waitpid(pid, &stav, WNOHANG) == pid;
+    return !skoncil;
+}
+
+bool Terminal::skonci(std::chrono::milliseconds limit)
+{
+    const auto koniec = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < koniec) {
+        const pid_t r = waitpid(pid, &stav, WNOHANG);
+        if (r == pid) {
+            skoncil = true;
+            citaj(std::chrono::steady_clock::now() + 100ms);
+            return true;
+        }
+        citaj(std::chrono::steady_clock::now() + 20ms);
+    }
+    return false;
+}
+
+void Terminal::skoncil_so_stavom_0()
+{
+    ASSERT_TRUE(skonci()) << "the key did not end the wait";
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 0);
+}
+
+void Terminal::ukonci_klavesom()
+{
+    pis("q");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+}
+
+void Terminal::dojdi_k_cakaniu()
+{
+    ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+    pis("Chorvatsko\r");
+    ASSERT_TRUE(cakaj_na_text("zadaj pd")) << obrazovka;
+    pis("7\r");
+    ASSERT_TRUE(cakaj_na_text("odkial")) << obrazovka;
+    pis("Bratislava\r");
+    ASSERT_TRUE(cakaj_na_text("kam")) << obrazovka;
+    pis("Split\rnapisane vopred\r");
+    ASSERT_TRUE(cakaj_na_text("cena spolu")) << obrazovka;
+    ASSERT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
+    ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key";
+}

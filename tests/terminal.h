@@ -1,0 +1,84 @@
+#pragma once
+
+// The program on a pseudo-terminal of its own, as a user at a terminal runs it.
+
+#include "proces.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include <sys/types.h>
+#include <termios.h>
+
+// The closing prompt.
+extern const std::string vyzva;
+
+// The same terminal settings, flags and control characters alike.
+bool rovnake(const termios& a, const termios& b);
+
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // What the program meets; a derived fixture sets it in its constructor.
+    bool vystup_do_rury = false;  // standard output goes to a pipe, as in `cestovka | tee ponuka.txt`
+    bool ignoruje_sigint = false; // the parent ignores SIGINT
+    bool ako_uloha = false;       // a job-control shell runs it as a job of its own
+
+    void pis(const std::string& text);
+    // The terminal's settings now.
+    termios terminal();
+    bool v_rezime_klavesu();
+
+    // Answers the four questions, with a line typed ahead after the last, and waits for the
+    // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
+    void dojdi_k_cakaniu();
+    // Reads what the terminal, or the pipe, shows until `text` appears, or the time is up.
+    bool cakaj_na_text(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Whether the program still runs after a short while; reads the screen meanwhile.
+    bool stale_bezi();
+    // Waits for the program to end, reading the screen meanwhile.
+    bool skonci(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    void skoncil_so_stavom_0();
+    // A key ends the wait with status 0 and leaves the terminal as the user had it.
+    void ukonci_klavesom();
+    // Whatever of a key the program left unread would reach the shell next; a non-canonical
+    // read shows it even without a line end.
+    std::string zvysok_vstupu();
+
+    // Talks to the job-control shell: the job's process group first, then the signal of each
+    // stop (-1 when none came in time); 'f' (fg) gives the job the terminal and continues it,
+    // 'b' (bg) only continues it.
+    int hlasenie();
+    void prikaz(char co);
+
+    int pani = -1;  // the terminal's side that the user types into and reads
+    int sluha = -1; // the program's side
+    termios na_zaciatku{};
+    pid_t pid = -1;     // the program, or the job-control shell that runs it
+    pid_t program = -1; // the job's process group, under that shell
+    int stav = 0;
+    bool skoncil = false;
+    std::string obrazovka; // everything shown so far
+
+private:
+    static void zatvor(int& fd);
+    bool citaj(std::chrono::steady_clock::time_point koniec);
+
+    // A session of its own with the pseudo-terminal as its controlling terminal, as a login shell has.
+    void zaloz_relaciu();
+    [[noreturn]] void spusti_na_terminali();
+    // A job-control shell in miniature. It runs the program as a job in a process group of its
+    // own, in the foreground, and reports every stop to the test, which then says how to go on.
+    // The program must not lead a session itself: the kernel discards stops of an orphaned group.
+    [[noreturn]] void ved_ulohu();
+    void hlas(int cislo);
+
+    std::array<int, 2> rura{-1, -1};     // standard output, when it goes to a pipe
+    std::array<int, 2> prikazy{-1, -1};  // to the job-control shell
+    std::array<int, 2> hlasenia{-1, -1}; // from it
+};
