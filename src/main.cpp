@@ -1,6 +1,7 @@
 #include "letenka.h"
 #include "pauza.h"
 #include "produkt.h"
+#include "vstup.h"
 #include "zajazd.h"
 
 #include <cstdint>
@@ -9,8 +10,40 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace {
+
+constexpr std::string_view napoveda =
+    "Pouzitie: cestovka [--help | --version]\n"
+    "\n"
+    "Opyta sa na ciel a dlzku zajazdu a na miesto odletu a priletu, naceni letenku\n"
+    "a zajazd, vypise obe ponuky s celkovou cenou a pocka na stlacenie klavesu.\n"
+    "Odpovede cita zo standardneho vstupu, ponuku pise na standardny vystup.\n"
+    "\n"
+    "Volby:\n"
+    "  --help     vypise tuto napovedu a skonci\n"
+    "  --version  vypise nazov a verziu programu a skonci\n"
+    "\n"
+    "Navratovy kod:\n"
+    "  0  ponuka bola vypisana\n"
+    "  1  odpoved sa nepodarilo precitat, ponuku vypisat alebo terminal vratit,\n"
+    "     alebo nestacila pamat\n"
+    "  2  neznamy argument\n";
+
+// Says why the run failed, in one line, and gives the status for it.
+int zlyhanie(std::string_view preco)
+{
+    std::cerr << "cestovka: " << preco << std::endl;
+    return EXIT_FAILURE;
+}
+
+// A question that never reached the user must not wait for an answer.
+bool opytaj_sa(std::string_view otazka)
+{
+    std::cout << otazka << std::endl;
+    return static_cast<bool>(std::cout);
+}
 
 // A reply too long for memory leaves the stream bad with only the part read so far behind;
 // show no part of it, as after any other failed reply.
@@ -22,27 +55,35 @@ void citaj_slovo(std::string& slovo)
     }
 }
 
-} // namespace
-
-int main()
-try {
+int cestovka()
+{
     std::string odkial;
     std::string kam;
     std::string dest;
     std::int32_t pd = 0;
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    priprav_vstup();
 
-    std::cout << "zadaj destinaciu" << std::endl;
+    const char* const nevypisana = "ponuku sa nepodarilo vypisat";
+    if (!opytaj_sa("zadaj destinaciu")) {
+        return zlyhanie(nevypisana);
+    }
     citaj_slovo(dest);
-    std::cout << "zadaj pd" << std::endl;
+    if (!opytaj_sa("zadaj pd")) {
+        return zlyhanie(nevypisana);
+    }
     if (!(std::cin >> pd)) {
         // A reply out of range leaves the nearest limit behind; no number was given, so show none.
         pd = 0;
     }
-    std::cout << "odkial" << std::endl;
+    if (!opytaj_sa("odkial")) {
+        return zlyhanie(nevypisana);
+    }
     citaj_slovo(odkial);
-    std::cout << "kam" << std::endl;
+    if (!opytaj_sa("kam")) {
+        return zlyhanie(nevypisana);
+    }
     citaj_slovo(kam);
 
     produkt p_let("letenka", std::rand() % 8000 + 5000);
@@ -54,18 +95,54 @@ try {
     let.info();
     std::cout << "cena spolu" << p_let.cn() + p_zaj.cn() << std::endl;
 
-    pauza();
+    const bool terminal_vrateny = pauza();
 
-    // Neither a reply that was lost nor a quote that never reached the user ends as a success.
+    // Nothing that went wrong ends as a success; the first thing that did is what the user hears.
+    if (vstup_zlyhal()) {
+        return zlyhanie("odpoved sa nepodarilo precitat");
+    }
     if (std::cin.bad()) {
-        std::cerr << "cestovka: odpoved sa nezmestila do pamate" << std::endl;
-        return EXIT_FAILURE;
+        return zlyhanie("odpoved sa nezmestila do pamate");
+    }
+    if (!terminal_vrateny) {
+        return zlyhanie("terminal sa nepodarilo vratit do povodneho stavu");
     }
     if (!std::cout) {
-        std::cerr << "cestovka: ponuku sa nepodarilo vypisat" << std::endl;
-        return EXIT_FAILURE;
+        return zlyhanie(nevypisana);
     }
     return EXIT_SUCCESS;
+}
+
+// An argument the program does not know: no dialogue, and a pointer to what it does know.
+int zle_pouzitie(std::string_view co, std::string_view argument)
+{
+    std::cerr << "cestovka: " << co << " '" << argument << "'; pozri 'cestovka --help'" << std::endl;
+    return 2;
+}
+
+// What a console user expects of the command line; with no argument the dialogue runs.
+int podla_argumentov(int argc, char* argv[])
+{
+    const std::string_view argument = argv[1];
+    if (argument != "--help" && argument != "--version") {
+        return zle_pouzitie("neznamy argument", argument);
+    }
+    if (argc > 2) {
+        return zle_pouzitie("nadbytocny argument", argv[2]);
+    }
+    if (argument == "--help") {
+        std::cout << napoveda << std::flush;
+    } else {
+        std::cout << "cestovka " CESTOVKA_VERZIA << std::endl;
+    }
+    return std::cout ? EXIT_SUCCESS : zlyhanie("vystup sa nepodarilo zapisat");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+try {
+    return argc < 2 ? cestovka() : podla_argumentov(argc, argv);
 } catch (const std::bad_alloc&) {
     // Said in one line, rather than an abort and a core dump that tell the user less.
     std::cerr << "cestovka: nedostatok pamate" << std::endl;

@@ -1,15 +1,21 @@
 #include "pauza.h"
+#include "vstup.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <string_view>
 
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+// From the start of the line, for when it is shown again over whatever stands there.
+constexpr std::string_view vyzva_znova = "\rPokracujte stlacenim lubovolneho klavesu . . .";
+constexpr std::string_view vyzva = vyzva_znova.substr(1);
 
 // The terminal during the wait. Global because the signal handlers can reach nothing else, and
 // whichever way the program stops or ends, the user must get their terminal back as it was.
@@ -17,6 +23,8 @@ namespace {
 termios povodny_terminal;
 termios jeden_klaves;
 volatile std::sig_atomic_t drzime_terminal = 0;
+volatile std::sig_atomic_t terminal_nevrateny = 0;
+volatile std::sig_atomic_t vyzva_na_terminal = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Every signal the wait handles; each handler runs with all of them blocked.
@@ -36,11 +44,18 @@ sigset_t vsetky_signaly_cakania()
 }
 
 // TCSAFLUSH drops keys typed before the wait began, or while it was stopped: only a new press ends it.
+// In the background the change raises SIGTTOU, which stops us as it stops any program, with nothing
+// of the terminal touched; once continued, SA_RESTART makes the change again. The terminal is ours
+// only once it is made, and no other signal of the wait may come in between.
 bool vezmi_terminal()
 {
-    drzime_terminal = 1;
+    sigset_t ine = vsetky_signaly_cakania();
+    sigdelset(&ine, SIGTTOU);
+    sigset_t predtym;
+    sigprocmask(SIG_BLOCK, &ine, &predtym);
     const bool vzaty = tcsetattr(STDIN_FILENO, TCSAFLUSH, &jeden_klaves) == 0;
     drzime_terminal = vzaty ? 1 : 0;
+    sigprocmask(SIG_SETMASK, &predtym, nullptr);
     return vzaty;
 }
 
@@ -48,10 +63,15 @@ bool vezmi_terminal()
 // with diacritics) must not be left for the shell.
 void vrat_terminal()
 {
-    if (drzime_terminal != 0) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal);
-        drzime_terminal = 0;
+    if (drzime_terminal == 0) {
+        return;
     }
+    int vysledok = 0;
+    while ((vysledok = tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny_terminal)) != 0 && errno == EINTR) {}
+    if (vysledok != 0) {
+        terminal_nevrateny = 1;
+    }
+    drzime_terminal = 0;
 }
 
 void chytaj(int signal);
@@ -93,8 +113,11 @@ extern "C" void pokracuj(int /*signal*/)
 {
     const int ulozene_errno = errno;
     // Continued in the background, the terminal stays the shell's; a read there stops us again.
-    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
-        vezmi_terminal();
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp() && vezmi_terminal() && vyzva_na_terminal != 0) {
+        // The shell's job lines have taken the screen since: say again what we wait for.
+        if (write(STDOUT_FILENO, vyzva_znova.data(), vyzva_znova.size()) < 0) {
+            // A prompt that cannot be shown again changes nothing of the wait.
+        }
     }
     errno = ulozene_errno;
 }
@@ -139,13 +162,14 @@ void cakaj_na_klaves_terminalu()
     jeden_klaves.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     jeden_klaves.c_cc[VMIN] = 1;
     jeden_klaves.c_cc[VTIME] = 0;
+    vyzva_na_terminal = isatty(STDOUT_FILENO);
 
     std::array<zachytenie, signaly_cakania.size()> zachytenia{};
     std::transform(signaly_cakania.begin(), signaly_cakania.end(), zachytenia.begin(), zachyt);
 
     if (vezmi_terminal()) {
         char klaves = 0;
-        while (read(STDIN_FILENO, &klaves, 1) < 0 && errno == EINTR) {}
+        citaj_vstup(&klaves, 1);
     }
 
     // With the handlers' signals held back, nothing can take the terminal again between giving
@@ -162,9 +186,9 @@ void cakaj_na_klaves_terminalu()
 
 } // namespace
 
-void pauza()
+bool pauza()
 {
-    std::cout << "Pokracujte stlacenim lubovolneho klavesu . . ." << std::flush;
+    std::cout << vyzva << std::flush;
     if (tcgetattr(STDIN_FILENO, &povodny_terminal) == 0) {
         cakaj_na_klaves_terminalu();
     } else {
@@ -173,4 +197,5 @@ void pauza()
         std::cin.rdbuf()->sbumpc();
     }
     std::cout << std::endl;
+    return terminal_nevrateny == 0;
 }

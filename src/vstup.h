@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// Standard input, for the replies and for the closing wait.
+
+// Makes std::cin read the replies so that an input left non-blocking by another program is
+// waited for like any other, and so that a failed read can be told from the end of the input.
+void priprav_vstup();
+
+// Whether reading standard input failed (a directory, a closed descriptor, a terminal that went
+// away), as opposed to meeting its end.
+bool vstup_zlyhal();
+
+#if !defined(_WIN32)
+// Reads up to `kolko` bytes of standard input, blocking as a read does whatever the descriptor's
+// flags, and waiting through signals. Gives the count read, 0 at the end, or -1 with errno set.
+long citaj_vstup(char* kam, std::size_t kolko);
+#endif

@@ -1,0 +1,70 @@
+#include "vstup.h"
+
+#include <array>
+#include <cerrno>
+#include <iostream>
+#include <streambuf>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// std::cin's own buffer takes EAGAIN for the end of the input and a failed read for it as well,
+// so the replies are read through this one. The flags stay as the caller left them: the
+// descriptor is shared with whoever gave it to us.
+class citac : public std::streambuf {
+public:
+    bool zlyhal() const { return chyba; }
+
+protected:
+    int_type underflow() override
+    {
+        const long n = citaj_vstup(blok.data(), blok.size());
+        if (n <= 0) {
+            chyba = chyba || n < 0;
+            return traits_type::eof();
+        }
+        setg(blok.data(), blok.data(), blok.data() + n);
+        return traits_type::to_int_type(blok[0]);
+    }
+
+private:
+    std::array<char, 4096> blok{};
+    bool chyba = false;
+};
+
+citac& vstup()
+{
+    // Made on first use, after the standard streams, and gone only once main has returned.
+    static citac c;
+    return c;
+}
+
+} // namespace
+
+long citaj_vstup(char* kam, std::size_t kolko)
+{
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, kam, kolko);
+        if (n >= 0) {
+            return static_cast<long>(n);
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd caka{STDIN_FILENO, POLLIN, 0};
+            poll(&caka, 1, -1);
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+void priprav_vstup()
+{
+    std::cin.rdbuf(&vstup());
+}
+
+bool vstup_zlyhal()
+{
+    return vstup().zlyhal();
+}
