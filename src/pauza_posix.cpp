@@ -92,6 +92,14 @@ extern "C" void zastav_sa(int signal)
 {
     const int ulozene_errno = errno;
     vrat_terminal();
+    // Continued already, as a quick fg can do before we get here: a stop now would wait for a
+    // SIGCONT that has come and gone. The pending one takes the terminal again instead.
+    sigset_t cakajuce;
+    sigpending(&cakajuce);
+    if (sigismember(&cakajuce, SIGCONT) == 1) {
+        errno = ulozene_errno;
+        return;
+    }
     // Stop as the default action would, and carry on from here once continued; SIGCONT, blocked
     // until this handler returns, then takes the terminal again if it is ours.
     struct sigaction predvolena {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -108,18 +109,112 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
     if (na_windows()) {
         GTEST_SKIP() << "/dev/full is a POSIX device";
     }
-    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", {"/dev/full"});
+    nastavenia_behu plny;
+    plny.vystup_do = "/dev/full";
+    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", plny);
     ASSERT_FALSE(b.vyprsal);
     EXPECT_EQ(b.kod, 1);
     EXPECT_EQ(b.chyby, "cestovka: ponuku sa nepodarilo vypisat\n");
 }
 
-// Three replies of 20 MiB each. Reading them needs less than 100 MiB at once, whichever
-// standard library grows the strings; copying them into the offers as well, 140 MiB or more.
+// Replies that could not be read are not the end of the input: the report shows them as after
+// any failed reply, and the run says so.
+struct necitatelny_vstup {
+    const char* nazov;
+    const char* subor; // what standard input is, or nullptr for none at all
+};
+
+void PrintTo(const necitatelny_vstup& n, std::ostream* os)
+{
+    *os << n.nazov;
+}
+
+class DialogReadFailure : public ::testing::TestWithParam<necitatelny_vstup> {};
+
+TEST_P(DialogReadFailure, ShowsNothingOfItAndEndsWithStatusOne)
+{
+    if (na_windows()) {
+        GTEST_SKIP() << "Wine hands a POSIX descriptor to Windows' C library in ways of its own";
+    }
+    nastavenia_behu n;
+    n.vstup_z = GetParam().subor;
+    n.bez_vstupu = GetParam().subor == nullptr;
+    const beh b = spusti("", n);
+    skontroluj_vystup(b, {"", "0", "", ""});
+    EXPECT_EQ(b.kod, 1);
+    EXPECT_EQ(b.chyby, "cestovka: odpoved sa nepodarilo precitat\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Citanie, DialogReadFailure,
+                         ::testing::Values(necitatelny_vstup{"DirectoryAsInput", "/"},
+                                           necitatelny_vstup{"ClosedInput", nullptr}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
+
+// The command line, as console programs answer it; no argument at all is the dialogue above.
+struct argumenty {
+    const char* nazov;
+    std::vector<std::string> zadane;
+    std::string vystup; // the start of standard output, lines ending in '\n'
+    std::string chyby;
+    int kod;
+};
+
+void PrintTo(const argumenty& a, std::ostream* os)
+{
+    *os << a.nazov;
+}
+
+class DialogArguments : public ::testing::TestWithParam<argumenty> {};
+
+TEST_P(DialogArguments, AnswerWithoutAskingAnything)
+{
+    nastavenia_behu n;
+    n.argumenty = GetParam().zadane;
+    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", n);
+    ASSERT_FALSE(b.vyprsal);
+    EXPECT_EQ(b.kod, GetParam().kod);
+    EXPECT_EQ(b.chyby, na_platforme(GetParam().chyby));
+    EXPECT_EQ(b.vystup.substr(0, na_platforme(GetParam().vystup).size()), na_platforme(GetParam().vystup));
+    EXPECT_EQ(b.vystup.find("zadaj"), std::string::npos) << "the dialogue ran";
+    if (GetParam().zadane.front() == "--help") {
+        for (const char* co : {"--help", "--version", "  0 ", "  1 ", "  2 "}) {
+            EXPECT_NE(b.vystup.find(co), std::string::npos) << "the help leaves out " << co;
+        }
+    } else {
+        EXPECT_EQ(b.vystup, na_platforme(GetParam().vystup)) << "more than the answer";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prikazovy_riadok, DialogArguments,
+    ::testing::Values(
+        argumenty{"HelpSaysHowToUseIt", {"--help"}, "Pouzitie: cestovka [--help | --version]\n", "", 0},
+        argumenty{"VersionIsTheProjects", {"--version"}, "cestovka " CESTOVKA_VERZIA "\n", "", 0},
+        argumenty{"UnknownOptionIsNamed",
+                  {"--foo"},
+                  "",
+                  "cestovka: neznamy argument '--foo'; pozri 'cestovka --help'\n",
+                  2},
+        argumenty{"WordIsNoReply",
+                  {"Chorvatsko"},
+                  "",
+                  "cestovka: neznamy argument 'Chorvatsko'; pozri 'cestovka --help'\n",
+                  2},
+        argumenty{"OneOptionAtATime",
+                  {"--version", "--help"},
+                  "",
+                  "cestovka: nadbytocny argument '--help'; pozri 'cestovka --help'\n",
+                  2}),
+    [](const auto& info) { return std::string(info.param.nazov); });
+
+// Replies of 20 MiB each. Reading one needs less than 100 MiB at once, whichever standard
+// library grows the strings; copying three into the offers as well, 140 MiB or more.
 struct nedostatok_pamate {
     const char* nazov;
     std::size_t strop; // the cap on the program's address space
-    bool cela_sprava;  // the run goes on to the whole report, with no destination
+    int dlha;          // the one long reply (1, 3 or 4: the words), or 0 for all three words
+    bool cela_sprava;  // the run goes on to the whole report
+    zobrazene sprava;  // and what it shows
     const char* chyba; // the one line on standard error
 };
 
@@ -138,26 +233,44 @@ TEST_P(DialogOutOfMemory, EndsWithOneLineAndStatusOne)
     if (!spustac().empty()) {
         GTEST_SKIP() << "the cap would fall on the launcher (" << spustac() << "), not on the program";
     }
-    const std::string slovo(std::size_t{20} << 20U, 'a');
-    const beh b = spusti(slovo + "\n7\n" + slovo + "\n" + slovo + "\n", {nullptr, GetParam().strop});
+    const nedostatok_pamate& p = GetParam();
+    const std::string dlhe(std::size_t{20} << 20U, 'a');
+    const auto odpoved = [&](int ktora, const char* kratka) {
+        return p.dlha == 0 || p.dlha == ktora ? dlhe : std::string(kratka);
+    };
+    nastavenia_behu n;
+    n.pamat = p.strop;
+    const beh b =
+        spusti(odpoved(1, "Rim") + "\n7\n" + odpoved(3, "Pariz") + "\n" + odpoved(4, "Londyn") + "\n", n);
     ASSERT_FALSE(b.vyprsal);
     EXPECT_EQ(b.signal, 0) << "the program was killed, not ended";
     EXPECT_EQ(b.kod, 1);
-    EXPECT_EQ(b.chyby, GetParam().chyba);
-    if (GetParam().cela_sprava) {
-        // Like any failed reply: the days and both places are then read no more.
-        skontroluj_vystup(b, {"", "0", "", ""});
+    EXPECT_EQ(b.chyby, p.chyba);
+    if (p.cela_sprava) {
+        // Like any failed reply: the replies after it are read no more.
+        skontroluj_vystup(b, p.sprava);
     } else {
         EXPECT_EQ(b.vystup, "zadaj destinaciu\nzadaj pd\nodkial\nkam\n");
     }
 }
 
+const char* const nezmestila = "cestovka: odpoved sa nezmestila do pamate\n";
+const std::size_t tesne = std::size_t{32} << 20U; // too little to hold one long reply
+
 INSTANTIATE_TEST_SUITE_P(
     Pamat, DialogOutOfMemory,
-    ::testing::Values(nedostatok_pamate{"ReplyTooLongToHoldShowsNoPartOfIt", std::size_t{32} << 20U, true,
-                                        "cestovka: odpoved sa nezmestila do pamate\n"},
-                      nedostatok_pamate{"CopyIntoTheOfferEndsTheRunAtOnce", std::size_t{120} << 20U, false,
-                                        "cestovka: nedostatok pamate\n"}),
+    ::testing::Values(
+        nedostatok_pamate{"FirstReplyTooLongShowsNoPartOfIt", tesne, 1, true, {"", "0", "", ""}, nezmestila},
+        nedostatok_pamate{
+            "ThirdReplyTooLongShowsNoPartOfIt", tesne, 3, true, {"Rim", "7", "", ""}, nezmestila},
+        nedostatok_pamate{
+            "FourthReplyTooLongShowsNoPartOfIt", tesne, 4, true, {"Rim", "7", "Pariz", ""}, nezmestila},
+        nedostatok_pamate{"CopyIntoTheOfferEndsTheRunAtOnce",
+                          std::size_t{120} << 20U,
+                          0,
+                          false,
+                          {},
+                          "cestovka: nedostatok pamate\n"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,21 +124,30 @@ TEST_F(Vypis, OfferKeepsItsOwnCopiesOfWhatItWasMadeFrom)
 
 TEST_F(Vypis, EveryLineIsFlushedWhenItEnds)
 {
-    // Under a buffer that only a flush empties, both lines must arrive.
-    struct pocitadlo : std::stringbuf {
-        int flushy = 0;
+    // What had been written at each flush: a line that waits for a later flush shows up late.
+    struct pri_flushi : std::stringbuf {
+        std::vector<std::string> zachytene;
         int sync() override
         {
-            ++flushy;
+            zachytene.push_back(str());
             return std::stringbuf::sync();
         }
     } buf;
     std::cout.rdbuf(&buf);
     zajazd z("Rim", 4, produkt("zajazd", 7000));
+    letenka l("Pariz", "Londyn", produkt("letenka", 5000));
     z.info();
+    l.info();
     std::cout.rdbuf(zachyteny.rdbuf());
-    EXPECT_EQ(buf.flushy, 2);
-    EXPECT_EQ(buf.str(), "nproduktu - zajazd jeho cena: 7000\ndestinacia Rim nakolko dni: 4\n");
+    const std::vector<std::string> riadky = {
+        "nproduktu - zajazd jeho cena: 7000\n", "destinacia Rim nakolko dni: 4\n",
+        "nproduktu - letenka jeho cena: 5000\n", "odkial Pariz kam : Londyn\n"};
+    std::vector<std::string> ocakavane;
+    std::string doteraz;
+    for (const std::string& riadok : riadky) {
+        ocakavane.push_back(doteraz += riadok);
+    }
+    EXPECT_EQ(buf.zachytene, ocakavane);
 }
 
 TEST(Ponuka, InheritedProductIsNeverPriced)

@@ -25,19 +25,6 @@ std::string premenna(const char* meno)
     return hodnota == nullptr ? std::string() : std::string(hodnota);
 }
 
-std::vector<std::string> prikaz_programu()
-{
-    // The launcher may carry options of its own ("valgrind -q ..."): split it at blanks.
-    std::vector<std::string> prikaz;
-    std::istringstream slova(spustac());
-    for (std::string slovo; slova >> slovo;) {
-        prikaz.push_back(slovo);
-    }
-    const std::string program = premenna("CESTOVKA_EXE");
-    prikaz.push_back(program.empty() ? std::string(CESTOVKA_EXE) : program);
-    return prikaz;
-}
-
 } // namespace
 
 std::string spustac()
@@ -50,9 +37,22 @@ bool na_windows()
     return premenna("CESTOVKA_PLATFORM") == "windows";
 }
 
-void spusti_program()
+std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumenty)
 {
-    std::vector<std::string> prikaz = prikaz_programu();
+    // The launcher may carry options of its own ("valgrind -q ..."): split it at blanks.
+    std::vector<std::string> prikaz;
+    std::istringstream slova(spustac());
+    for (std::string slovo; slova >> slovo;) {
+        prikaz.push_back(slovo);
+    }
+    const std::string program = premenna("CESTOVKA_EXE");
+    prikaz.push_back(program.empty() ? std::string(CESTOVKA_EXE) : program);
+    prikaz.insert(prikaz.end(), argumenty.begin(), argumenty.end());
+    return prikaz;
+}
+
+void spusti_prikaz(std::vector<std::string> prikaz)
+{
     std::vector<char*> argv;
     argv.reserve(prikaz.size() + 1);
     std::transform(prikaz.begin(), prikaz.end(), std::back_inserter(argv),
@@ -72,15 +72,27 @@ void zatvor(int& fd)
     }
 }
 
+// Puts a file where a standard descriptor is, or ends the child.
+void presmeruj(const char* subor, int priznaky, int kam)
+{
+    const int fd = open(subor, priznaky);
+    if (fd < 0) {
+        _exit(126);
+    }
+    dup2(fd, kam);
+}
+
 [[noreturn]] void spusti_v_potomkovi(int vstup, int vystup, int chyby, const nastavenia_behu& n)
 {
-    dup2(vstup, STDIN_FILENO);
+    if (n.bez_vstupu) {
+        close(STDIN_FILENO);
+    } else if (n.vstup_z != nullptr) {
+        presmeruj(n.vstup_z, O_RDONLY, STDIN_FILENO);
+    } else {
+        dup2(vstup, STDIN_FILENO);
+    }
     if (n.vystup_do != nullptr) {
-        const int subor = open(n.vystup_do, O_WRONLY);
-        if (subor < 0) {
-            _exit(126);
-        }
-        dup2(subor, STDOUT_FILENO);
+        presmeruj(n.vystup_do, O_WRONLY, STDOUT_FILENO);
     } else {
         dup2(vystup, STDOUT_FILENO);
     }
@@ -91,7 +103,7 @@ void zatvor(int& fd)
     }
     // A test runner may ignore SIGPIPE; the program must meet the default.
     signal(SIGPIPE, SIG_DFL);
-    spusti_program();
+    spusti_prikaz(prikaz_programu(n.argumenty));
 }
 
 // Hands the program as much of the rest of its input as the pipe takes; closing the pipe at

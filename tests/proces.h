@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct beh {
     std::string vystup;       // everything written to standard output
@@ -20,7 +21,10 @@ struct beh {
 
 struct nastavenia_behu {
     const char* vystup_do = nullptr; // a file for standard output, instead of capturing it
-    std::size_t pamat = 0;           // a cap on the program's address space in bytes, or 0 for none
+    const char* vstup_z = nullptr;   // a file for standard input, instead of `vstup`
+    bool bez_vstupu = false;         // standard input closed, as `cestovka <&-` leaves it
+    std::vector<std::string> argumenty;
+    std::size_t pamat = 0; // a cap on the program's address space in bytes, or 0 for none
     std::chrono::seconds limit{60};
 };
 
@@ -31,9 +35,13 @@ bool na_windows();
 // CESTOVKA_LAUNCHER: what runs the program under test (an emulator or a checker), or "".
 std::string spustac();
 
-// Replaces a forked child with the program under test: CESTOVKA_EXE, run by CESTOVKA_LAUNCHER
-// when that is set (an emulator or a checker), or else the program built beside the tests.
-[[noreturn]] void spusti_program();
+// The command that runs the program under test with these arguments: CESTOVKA_EXE, run by
+// CESTOVKA_LAUNCHER when that is set (an emulator or a checker), or else the program built beside
+// the tests.
+std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumenty = {});
+
+// Replaces a forked child with the command.
+[[noreturn]] void spusti_prikaz(std::vector<std::string> prikaz);
 
 // Feeds `vstup` to standard input and closes it.
 beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia = {});

@@ -37,6 +37,15 @@ void skontroluj_ceny_podla_hodin(const beh& b, long zajazd, long letenka)
 
 } // namespace
 
+std::string na_platforme(const std::string& text)
+{
+    std::string s;
+    for (const char c : text) {
+        s += c == '\n' ? koniec_riadku() : std::string(1, c);
+    }
+    return s;
+}
+
 ceny skontroluj_ceny(const beh& b)
 {
     ceny c{cislo_za(b.vystup, "nproduktu - zajazd jeho cena: "),

@@ -21,6 +21,9 @@ struct zobrazene {
     std::string kam;
 };
 
+// The text with its lines ended as the program under test ends them: CR LF on Windows.
+std::string na_platforme(const std::string& text);
+
 // Each price must lie in its range and the total must be their sum. When the run began and
 // ended within one second of the clock, the prices must also be the platform generator's first
 // two draws seeded with that second, the air ticket first.

@@ -45,7 +45,7 @@ void Terminal::SetUp()
     for (int* fd : {&rura.at(1), &prikazy.at(0), &hlasenia.at(1)}) {
         zatvor(*fd);
     }
-    if (!vystup_do_rury) {
+    if (kam_vystup != vystup::rura && !chyby_do_rury) {
         zatvor(rura[0]);
     }
     if (ako_uloha) {
@@ -86,18 +86,39 @@ void Terminal::zaloz_relaciu()
 void Terminal::spusti_na_terminali()
 {
     dup2(sluha, STDIN_FILENO);
-    dup2(vystup_do_rury ? rura[1] : sluha, STDOUT_FILENO);
-    dup2(sluha, STDERR_FILENO);
+    switch (kam_vystup) {
+    case vystup::terminal:
+        dup2(sluha, STDOUT_FILENO);
+        break;
+    case vystup::rura:
+        dup2(rura[1], STDOUT_FILENO);
+        break;
+    case vystup::plne_zariadenie:
+        dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO);
+        break;
+    case vystup::zatvoreny:
+        close(STDOUT_FILENO);
+        break;
+    }
+    dup2(chyby_do_rury ? rura[1] : sluha, STDERR_FILENO);
     close(sluha);
+    if (neblokujuci) {
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    }
     const rlimit bez_vypisu_pamate{0, 0};
     setrlimit(RLIMIT_CORE, &bez_vypisu_pamate);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
         signal(s, SIG_DFL);
     }
-    if (ignoruje_sigint) {
-        signal(SIGINT, SIG_IGN);
+    for (const int s : ignorovane) {
+        signal(s, SIG_IGN);
     }
-    spusti_program();
+    std::vector<std::string> prikaz = prikaz_programu();
+    if (pod_obalom) {
+        // "; true" keeps the shell from handing its own process over to the program.
+        prikaz.insert(prikaz.begin(), {"sh", "-c", "\"$@\"; true", "sh"});
+    }
+    spusti_prikaz(prikaz);
 }
 
 void Terminal::ved_ulohu()
@@ -151,6 +172,25 @@ void Terminal::prikaz(char co)
     ASSERT_EQ(write(prikazy[1], &co, 1), 1);
 }
 
+void Terminal::zaves()
+{
+    zatvor(pani);
+}
+
+void Terminal::zatvor_citanie_vystupu()
+{
+    zatvor(rura[0]);
+}
+
+std::size_t Terminal::kolko_vyziev() const
+{
+    std::size_t kolko = 0;
+    for (std::size_t i = obrazovka.find(vyzva); i != std::string::npos; i = obrazovka.find(vyzva, i + 1)) {
+        ++kolko;
+    }
+    return kolko;
+}
+
 void Terminal::pis(const std::string& text)
 {
     ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -168,15 +208,26 @@ bool Terminal::v_rezime_klavesu()
     return (terminal().c_lflag & (ICANON | ECHO)) == 0;
 }
 
-bool Terminal::cakaj_na_text(const std::string& text, std::chrono::milliseconds limit)
+template <typename Podmienka> bool Terminal::citaj_kym(Podmienka podmienka, std::chrono::milliseconds limit)
 {
     const auto koniec = std::chrono::steady_clock::now() + limit;
-    while (obrazovka.find(text) == std::string::npos) {
+    while (!podmienka()) {
         if (!citaj(koniec)) {
             return false;
         }
     }
     return true;
+}
+
+bool Terminal::cakaj_na_text(const std::string& text, std::chrono::milliseconds limit)
+{
+    return citaj_kym([&] { return obrazovka.find(text) != std::string::npos; }, limit);
+}
+
+bool Terminal::cakaj_na_vyzvy(std::size_t kolko)
+{
+    // Ctrl-Z and Ctrl-C discard output not yet read from the terminal: read it before the next key.
+    return citaj_kym([&] { return kolko_vyziev() >= kolko; }, std::chrono::seconds(10));
 }
 
 bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)
@@ -196,6 +247,9 @@ bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)
         const ssize_t n = s.revents != 0 ? read(s.fd, blok.data(), blok.size()) : 0;
         if (n > 0) {
             obrazovka.append(blok.data(), static_cast<std::size_t>(n));
+            if (s.fd == rura[0]) {
+                z_rury.append(blok.data(), static_cast<std::size_t>(n));
+            }
             nieco = true;
         }
     }

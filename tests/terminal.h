@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 #include <termios.h>
@@ -19,20 +20,40 @@ extern const std::string vyzva;
 // The same terminal settings, flags and control characters alike.
 bool rovnake(const termios& a, const termios& b);
 
+// Where the program's standard output goes.
+enum class vystup {
+    terminal,
+    rura,            // a pipe, as in `cestovka | tee ponuka.txt`
+    plne_zariadenie, // /dev/full
+    zatvoreny,       // `cestovka >&-`
+};
+
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     // What the program meets; a derived fixture sets it in its constructor.
-    bool vystup_do_rury = false;  // standard output goes to a pipe, as in `cestovka | tee ponuka.txt`
-    bool ignoruje_sigint = false; // the parent ignores SIGINT
-    bool ako_uloha = false;       // a job-control shell runs it as a job of its own
+    vystup kam_vystup = vystup::terminal;
+    bool chyby_do_rury = false;  // standard error joins the output's pipe, as nohup does
+    std::vector<int> ignorovane; // signals that the parent ignores
+    bool neblokujuci = false;    // the terminal left non-blocking (O_NONBLOCK) by an earlier program
+    bool ako_uloha = false;      // a job-control shell runs it as a job of its own
+    bool pod_obalom = false;     // run by a wrapper, as `sh -c 'cestovka; true'`
 
     void pis(const std::string& text);
     // The terminal's settings now.
     termios terminal();
     bool v_rezime_klavesu();
+
+    // Closes the terminal, as closing its window does.
+    void zaves();
+    // The reader of the output's pipe goes away.
+    void zatvor_citanie_vystupu();
+    // How many times the closing prompt has been shown.
+    std::size_t kolko_vyziev() const;
+    // Reads the screen until the prompt has been shown `kolko` times, or the time is up.
+    bool cakaj_na_vyzvy(std::size_t kolko);
 
     // Answers the four questions, with a line typed ahead after the last, and waits for the
     // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
@@ -63,11 +84,13 @@ protected:
     pid_t program = -1; // the job's process group, under that shell
     int stav = 0;
     bool skoncil = false;
-    std::string obrazovka; // everything shown so far
+    std::string obrazovka; // everything shown so far, on the terminal and through the pipe
+    std::string z_rury;    // what came through the pipe alone
 
 private:
     static void zatvor(int& fd);
     bool citaj(std::chrono::steady_clock::time_point koniec);
+    template <typename Podmienka> bool citaj_kym(Podmienka podmienka, std::chrono::milliseconds limit);
 
     // A session of its own with the pseudo-terminal as its controlling terminal, as a login shell has.
     void zaloz_relaciu();

@@ -1,5 +1,6 @@
 // The closing wait at a real terminal: keys, signals, output on a pipe.
 
+#include "sprava.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Signaly, TerminalSignal,
 
 class TerminalIgnoringCtrlC : public Terminal {
 protected:
-    TerminalIgnoringCtrlC() { ignoruje_sigint = true; }
+    TerminalIgnoringCtrlC() { ignorovane = {SIGINT}; }
 };
 
 TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
@@ -98,7 +100,7 @@ TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
 
 class TerminalPipedOutput : public Terminal {
 protected:
-    TerminalPipedOutput() { vystup_do_rury = true; }
+    TerminalPipedOutput() { kam_vystup = vystup::rura; }
 };
 
 TEST_F(TerminalPipedOutput, StillWaitsForOneKey)
@@ -107,5 +109,150 @@ TEST_F(TerminalPipedOutput, StillWaitsForOneKey)
     EXPECT_TRUE(v_rezime_klavesu());
     ukonci_klavesom();
 }
+
+// A question that cannot be shown ends the run at once, and so does a report whose reader is gone;
+// neither is taken for a success.
+struct zlyhanie_vystupu {
+    const char* nazov;
+    vystup kam;
+    bool pri_cakani; // the output fails after the prompt, when the key comes; else at the first question
+};
+
+void PrintTo(const zlyhanie_vystupu& z, std::ostream* os)
+{
+    *os << z.nazov;
+}
+
+class TerminalOutputFailure : public Terminal, public ::testing::WithParamInterface<zlyhanie_vystupu> {
+protected:
+    TerminalOutputFailure()
+    {
+        kam_vystup = GetParam().kam;
+        ignorovane = {SIGPIPE};
+    }
+};
+
+TEST_P(TerminalOutputFailure, SaysSoInOneLineAndEndsWithStatusOne)
+{
+    if (GetParam().pri_cakani) {
+        ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+        zatvor_citanie_vystupu();
+        pis("q");
+    }
+    ASSERT_TRUE(skonci()) << "waited for replies to a question that nobody saw";
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 1);
+    const std::string chyba = "cestovka: ponuku sa nepodarilo vypisat\r\n";
+    EXPECT_EQ(obrazovka.find("cestovka:"), obrazovka.size() - chyba.size()) << obrazovka;
+    EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min(obrazovka.size(), chyba.size())), chyba);
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vystup, TerminalOutputFailure,
+    ::testing::Values(zlyhanie_vystupu{"FullDeviceBeforeAnyReply", vystup::plne_zariadenie, false},
+                      zlyhanie_vystupu{"ClosedOutputBeforeAnyReply", vystup::zatvoreny, false},
+                      zlyhanie_vystupu{"ReaderGoneAtTheWaitWithSigpipeIgnored", vystup::rura, true}),
+    [](const auto& info) { return std::string(info.param.nazov); });
+
+// `nohup cestovka`, and the window closed: the reads that follow fail, and so does giving the
+// terminal back. The report still goes out, nohup's file takes it, and the run does not end as a success.
+struct zavesenie {
+    const char* nazov;
+    bool pri_cakani; // closed at the wait; else after the first reply
+    zobrazene sprava;
+    const char* chyba;
+};
+
+void PrintTo(const zavesenie& z, std::ostream* os)
+{
+    *os << z.nazov;
+}
+
+class TerminalClosed : public Terminal, public ::testing::WithParamInterface<zavesenie> {
+protected:
+    TerminalClosed()
+    {
+        kam_vystup = vystup::rura;
+        chyby_do_rury = true;
+        ignorovane = {SIGHUP};
+    }
+};
+
+TEST_P(TerminalClosed, ReportsWhatFailedWithStatusOne)
+{
+    if (GetParam().pri_cakani) {
+        ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    } else {
+        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+        pis("Chorvatsko\r");
+        ASSERT_TRUE(cakaj_na_text("zadaj pd")) << obrazovka;
+        // The window closes on a read that waits; a read begun after that meets the end instead.
+        ASSERT_TRUE(stale_bezi());
+    }
+    zaves();
+    ASSERT_TRUE(skonci());
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 1);
+    const std::string chyba = std::string("cestovka: ") + GetParam().chyba + "\n";
+    ASSERT_GE(z_rury.size(), chyba.size()) << z_rury;
+    beh b;
+    b.vystup = z_rury.substr(0, z_rury.size() - chyba.size());
+    b.koniec = b.zaciatok + 1; // the clock was not watched
+    EXPECT_EQ(z_rury.substr(b.vystup.size()), chyba);
+    skontroluj_vystup(b, GetParam().sprava);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zavesenie, TerminalClosed,
+                         ::testing::Values(zavesenie{"AfterTheFirstReply",
+                                                     false,
+                                                     {"Chorvatsko", "0", "", ""},
+                                                     "odpoved sa nepodarilo precitat"},
+                                           zavesenie{"AtTheWait",
+                                                     true,
+                                                     {"Chorvatsko", "7", "Bratislava", "Split"},
+                                                     "terminal sa nepodarilo vratit do povodneho stavu"}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
+
+// A terminal that an earlier program left non-blocking: every read would say "try again" at once.
+struct neblokujuci_koniec {
+    const char* nazov;
+    bool klavesom; // the wait ends by a key; else Ctrl-C at the first question
+};
+
+void PrintTo(const neblokujuci_koniec& n, std::ostream* os)
+{
+    *os << n.nazov;
+}
+
+class TerminalNonBlocking : public Terminal, public ::testing::WithParamInterface<neblokujuci_koniec> {
+protected:
+    TerminalNonBlocking() { neblokujuci = true; }
+
+    bool stale_neblokujuci() { return (fcntl(sluha, F_GETFL) & O_NONBLOCK) != 0; }
+};
+
+TEST_P(TerminalNonBlocking, WaitsForEveryReplyAndLeavesTheFlagsAsTheyWere)
+{
+    if (GetParam().klavesom) {
+        ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+        EXPECT_NE(obrazovka.find("destinacia Chorvatsko nakolko dni: 7\r\nnproduktu - letenka"),
+                  std::string::npos)
+            << obrazovka;
+        ukonci_klavesom();
+    } else {
+        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+        ASSERT_TRUE(stale_bezi()) << "did not wait for the first reply";
+        pis("\x03");
+        ASSERT_TRUE(skonci());
+        EXPECT_TRUE(WIFSIGNALED(stav) && WTERMSIG(stav) == SIGINT);
+    }
+    EXPECT_TRUE(stale_neblokujuci()) << "the descriptor's flags were changed for whoever shares it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Neblokujuci, TerminalNonBlocking,
+                         ::testing::Values(neblokujuci_koniec{"EndedByAKey", true},
+                                           neblokujuci_koniec{"EndedByCtrlCAtAQuestion", false}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace
