@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -121,14 +122,14 @@ int zle_pouzitie(std::string_view co, std::string_view argument)
 }
 
 // What a console user expects of the command line; with no argument the dialogue runs.
-int podla_argumentov(int argc, char* argv[])
+int podla_argumentov(const std::vector<std::string_view>& argumenty)
 {
-    const std::string_view argument = argv[1];
+    const std::string_view argument = argumenty.front();
     if (argument != "--help" && argument != "--version") {
         return zle_pouzitie("neznamy argument", argument);
     }
-    if (argc > 2) {
-        return zle_pouzitie("nadbytocny argument", argv[2]);
+    if (argumenty.size() > 1) {
+        return zle_pouzitie("nadbytocny argument", argumenty[1]);
     }
     if (argument == "--help") {
         std::cout << napoveda << std::flush;
@@ -140,9 +141,12 @@ int podla_argumentov(int argc, char* argv[])
 
 } // namespace
 
-int main(int argc, char* argv[])
+int main(int argc, char** argv)
 try {
-    return argc < 2 ? cestovka() : podla_argumentov(argc, argv);
+    // The one place that walks the arguments as C hands them over.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    const std::vector<std::string_view> argumenty(argv + 1, argv + argc);
+    return argumenty.empty() ? cestovka() : podla_argumentov(argumenty);
 } catch (const std::bad_alloc&) {
     // Said in one line, rather than an abort and a core dump that tell the user less.
     std::cerr << "cestovka: nedostatok pamate" << std::endl;

@@ -15,7 +15,7 @@ namespace {
 // descriptor is shared with whoever gave it to us.
 class citac : public std::streambuf {
 public:
-    bool zlyhal() const { return chyba; }
+    [[nodiscard]] bool zlyhal() const { return chyba; }
 
 protected:
     int_type underflow() override

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -142,11 +144,9 @@ TEST_F(Vypis, EveryLineIsFlushedWhenItEnds)
     const std::vector<std::string> riadky = {
         "nproduktu - zajazd jeho cena: 7000\n", "destinacia Rim nakolko dni: 4\n",
         "nproduktu - letenka jeho cena: 5000\n", "odkial Pariz kam : Londyn\n"};
+    // At each flush: every line up to that one.
     std::vector<std::string> ocakavane;
-    std::string doteraz;
-    for (const std::string& riadok : riadky) {
-        ocakavane.push_back(doteraz += riadok);
-    }
+    std::partial_sum(riadky.begin(), riadky.end(), std::back_inserter(ocakavane));
     EXPECT_EQ(buf.zachytene, ocakavane);
 }
 

@@ -113,12 +113,12 @@ void Terminal::spusti_na_terminali()
     for (const int s : ignorovane) {
         signal(s, SIG_IGN);
     }
-    std::vector<std::string> prikaz = prikaz_programu();
+    std::vector<std::string> spustit = prikaz_programu();
     if (pod_obalom) {
         // "; true" keeps the shell from handing its own process over to the program.
-        prikaz.insert(prikaz.begin(), {"sh", "-c", "\"$@\"; true", "sh"});
+        spustit.insert(spustit.begin(), {"sh", "-c", "\"$@\"; true", "sh"});
     }
-    spusti_prikaz(prikaz);
+    spusti_prikaz(spustit);
 }
 
 void Terminal::ved_ulohu()

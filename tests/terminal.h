@@ -51,7 +51,7 @@ protected:
     // The reader of the output's pipe goes away.
     void zatvor_citanie_vystupu();
     // How many times the closing prompt has been shown.
-    std::size_t kolko_vyziev() const;
+    [[nodiscard]] std::size_t kolko_vyziev() const;
     // Reads the screen until the prompt has been shown `kolko` times, or the time is up.
     bool cakaj_na_vyzvy(std::size_t kolko);
 

@@ -55,7 +55,7 @@ protected:
 
     // Whether every process of the job is stopped; the shell hears only of its own child, and
     // under a wrapper that is not the program.
-    bool cela_uloha_stoji() const
+    [[nodiscard]] bool cela_uloha_stoji() const
     {
         bool stoji = true;
         for (const auto& proces : std::filesystem::directory_iterator("/proc")) {
