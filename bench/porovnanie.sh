@@ -1,35 +1,60 @@
 #!/usr/bin/env bash
-# A whole non-interactive run (the worked example's replies, piped in) against the floor: a C
-# program that makes the same reads and writes, linked like the program against the shared C
-# library and hardened the same way. The release build links the C++ runtime in; a second build
-# takes it from the system instead. Prints each median and its ratio to the floor.
+# A whole non-interactive run (the worked example's replies, piped in) against its floor: a C
+# program that makes the same reads and writes, compiled and linked the same way. Twice: the
+# .deb's program (a PIE with the shared C library and C++ runtime) against a dynamically linked
+# PIE floor, and the tarball's static PIE against a static-PIE floor. The floors take the
+# program's own compile and link options from its build, less those for C++ alone.
+# Prints each median and its ratio to its floor, and fails when a ratio passes its bound.
 # Usage: bench/porovnanie.sh [RUNS]   (default 1000). Needs gcc, hyperfine and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 behov=${1:-1000}
 
-cmake --preset ci > /dev/null
-cmake --build --preset ci --target cestovka > /dev/null
-cmake --preset ci -B build/porovnanie-zdielany -DBUILD_TESTING=OFF -DCESTOVKA_STATIC_RUNTIME=OFF > /dev/null
-cmake --build build/porovnanie-zdielany --target cestovka > /dev/null
+for preset in ci portable; do
+    cmake --preset $preset > /dev/null
+    cmake --build --preset $preset --target cestovka > /dev/null
+done
 
 pracovny=$(mktemp -d)
 trap 'rm -rf "$pracovny"' EXIT
-gcc -O2 -fPIE -pie -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wl,-z,relro,-z,now \
-    -o "$pracovny/podlaha" bench/podlaha.c
+
+# The options that main.cpp was compiled with and cestovka linked with, for a C program.
+prepinace() {
+    python3 - "build/$1" <<'PY'
+import json, shlex, sys
+build = sys.argv[1]
+prikaz = next(e["command"] for e in json.load(open(build + "/compile_commands.json"))
+              if e["file"].endswith("src/main.cpp"))
+spojenie = open(build + "/CMakeFiles/cestovka.dir/link.txt").read()
+c = [p for p in shlex.split(prikaz) if p.startswith(("-O", "-f", "-m", "-D_FORTIFY", "-U_FORTIFY"))]
+ld = [p for p in shlex.split(spojenie) if p.startswith("-Wl,") or p in ("-pie", "-static-pie")]
+print(" ".join(c + ld))
+PY
+}
+for preset in ci portable; do
+    # shellcheck disable=SC2046
+    gcc $(prepinace $preset) -o "$pracovny/podlaha-$preset" bench/podlaha.c
+done
 printf 'Chorvatsko\n7\nBratislava\nSplit\n' > "$pracovny/odpovede"
 
 # hyperfine subtracts the time of the shell that sets up the redirection.
+vstup="< $pracovny/odpovede > /dev/null"
 hyperfine --warmup 50 --runs "$behov" --export-json "$pracovny/casy.json" \
-    -n "C floor" "$pracovny/podlaha < $pracovny/odpovede > /dev/null" \
-    -n "runtime linked in" "build/ci/cestovka < $pracovny/odpovede > /dev/null" \
-    -n "runtime shared" "build/porovnanie-zdielany/cestovka < $pracovny/odpovede > /dev/null" > /dev/null
+    -n "floor, dynamic PIE" "$pracovny/podlaha-ci $vstup" \
+    -n "the .deb's program" "build/ci/cestovka $vstup" \
+    -n "floor, static PIE" "$pracovny/podlaha-portable $vstup" \
+    -n "the tarball's program" "build/portable/cestovka $vstup" > /dev/null
 
 python3 - "$pracovny/casy.json" <<'PY'
 import json, sys
-vysledky = json.load(open(sys.argv[1]))["results"]
-podlaha = vysledky[0]["median"]
-for v in vysledky:
-    print(f'{v["command"]:>18}: median {v["median"] * 1e3:.3f} ms, mean {v["mean"] * 1e3:.3f} ms, '
-          f'{v["median"] / podlaha:.2f}x the floor (user {v["user"] * 1e3:.3f} ms, system {v["system"] * 1e3:.3f} ms)')
+v = json.load(open(sys.argv[1]))["results"]
+zlyhalo = False
+for podlaha, program, hranica in ((v[0], v[1], 2.0), (v[2], v[3], 1.3)):
+    pomer = program["median"] / podlaha["median"]
+    for r in (podlaha, program):
+        print(f'{r["command"]:>22}: median {r["median"] * 1e3:.3f} ms, mean {r["mean"] * 1e3:.3f} ms '
+              f'(user {r["user"] * 1e3:.3f} ms, system {r["system"] * 1e3:.3f} ms)')
+    print(f'{"":>22}  {pomer:.2f}x the floor, at most {hranica}x allowed')
+    zlyhalo |= pomer > hranica
+sys.exit(1 if zlyhalo else 0)
 PY

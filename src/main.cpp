@@ -27,10 +27,10 @@ constexpr std::string_view napoveda =
     "  --version  vypise nazov a verziu programu a skonci\n"
     "\n"
     "Navratovy kod:\n"
-    "  0  ponuka bola vypisana\n"
-    "  1  odpoved sa nepodarilo precitat, ponuku vypisat alebo terminal vratit,\n"
-    "     alebo nestacila pamat\n"
-    "  2  neznamy argument\n";
+    "  0  ponuka bola vypisana, alebo volba odpovedala\n"
+    "  1  odpoved sa nepodarilo precitat, otazku ci ponuku vypisat, terminal vratit,\n"
+    "     alebo nestacila pamat; co z toho, povie riadok na standardnom chybovom vystupe\n"
+    "  2  neznamy alebo nadbytocny argument\n";
 
 // Says why the run failed, in one line, and gives the status for it.
 int zlyhanie(std::string_view preco)

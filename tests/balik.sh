@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
 # Checks the releases as a distribution, or a careful user, takes them: the manual page,
-# `cmake --install`, the .deb for x86-64 and for 64-bit ARM (lintian, hardening, contents), the
-# .tar.gz of each and the Windows .zip (contents, resources, flags); that the program from each
-# package gives the worked example's report; and that a second copy of the sources in another
-# folder packs them to the same bytes.
-# Nothing is installed on this machine.
-# Usage: tests/balik.sh [BUILD_DIR [WINDOWS_BUILD_DIR [ARM64_BUILD_DIR]]]
-#   (default build/ci build/windows build/arm64)
+# `cmake --install`, the .deb for x86-64 and for 64-bit ARM (both runtimes shared, Depends,
+# lintian), the static tarball of each (no C library needed to run it), the Windows .zip
+# (contents, resources, flags), the hardening of every Linux build, read back from its compile
+# commands and from the binary; that the program from each package gives the worked example's
+# report; and that a second copy of the sources in another folder packs them to the same bytes.
+# Nothing is installed on this machine. Each build is that of its preset, in build/PRESET.
+# Usage: tests/balik.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build/ci}")
-windows=$(realpath "${2:-build/windows}")
-arm64=$(realpath "${3:-build/arm64}")
-e2e="$build/tests/cestovka_e2e"
+koren_zdrojov=$PWD
+e2e="$koren_zdrojov/build/ci/tests/cestovka_e2e"
 # Every time stamp in the packages comes from the last commit.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
@@ -44,37 +42,80 @@ linux_subory=(bin/cestovka share/man/man1/cestovka.1.gz share/doc/cestovka/copyr
     share/doc/cestovka/changelog.gz)
 
 echo "-- manual page"
-test -z "$(groff -man -ww -z doc/cestovka.1 2>&1)" || zlyhanie "groff: $(groff -man -ww -z doc/cestovka.1 2>&1)"
-mandoc -T lint -W warning doc/cestovka.1 || zlyhanie "mandoc finds fault with the manual page"
+stranka=build/ci/cestovka.1
+test -z "$(groff -man -ww -z "$stranka" 2>&1)" || zlyhanie "groff: $(groff -man -ww -z "$stranka" 2>&1)"
+mandoc -T lint -W warning "$stranka" || zlyhanie "mandoc finds fault with the manual page"
+grep -q "^\.TH .*\"cestovka $(build/ci/cestovka --version | cut -d' ' -f2)\"" "$stranka" ||
+    zlyhanie "the manual page and the program give different versions"
 
 echo "-- cmake --install"
-cmake --install "$build" --prefix "$docasny/prefix" > /dev/null
+cmake --install build/ci --prefix "$docasny/prefix" > /dev/null
 ma_subory "$docasny/prefix" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
 CESTOVKA_EXE="$docasny/prefix/bin/cestovka" vyskusaj "$e2e"
 
 echo "-- packages"
-(cd "$build" && cpack > /dev/null)
-(cd "$arm64" && cpack > /dev/null)
-(cd "$windows" && cpack > /dev/null)
-zip=$(ls "$windows"/cestovka-*-win64.zip)
+for preset in ci arm64 portable portable-arm64 windows; do
+    (cd "build/$preset" && cpack > /dev/null)
+done
 
-# The .deb and the .tar.gz of one Linux build: contents, lintian, hardening, and the program
-# from each giving the report (run by the launcher given after the architecture, if any).
-skontroluj_linux() {
-    local build=$1 arch=$2 deb tgz koren dynamicke hlavicky prikaz priznak
+# The OpenSSF guide's options, as the compiler and the linker were given them, and as the
+# binary (the build's own, with its symbols) shows them.
+skontroluj_ochranu() {
+    local build=$1 procesor=$2 prikaz spojenie hlavicky dynamicke priznak vstup_main prva
+    prikaz=$(python3 -c 'import json, sys
+print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
+        "$build/compile_commands.json")
+    spojenie=$(cat "$build/CMakeFiles/cestovka.dir/link.txt")
+    local prepinace=(-fPIE -fstack-protector-strong -fstack-clash-protection -ftrivial-auto-var-init=zero
+        -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing -Werror=format-security
+        -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS)
+    if [ "$procesor" = x86_64 ]; then
+        prepinace+=(-fcf-protection=full)
+        vstup_main=endbr64
+    else
+        prepinace+=(-mbranch-protection=standard)
+        vstup_main='paciasp|bti'
+    fi
+    for priznak in "${prepinace[@]}"; do
+        grep -qe " $priznak " <<< "$prikaz " || zlyhanie "$build: main.cpp is compiled without $priznak"
+    done
+    for priznak in -z,relro -z,now -z,noexecstack --as-needed --no-copy-dt-needed-entries; do
+        grep -qe "-Wl,$priznak\b" <<< "$spojenie" || zlyhanie "$build: linked without $priznak"
+    done
+    hlavicky=$(readelf -hlW "$build/cestovka")
+    dynamicke=$(readelf -dW --dyn-syms "$build/cestovka")
+    grep -q 'Type: *DYN' <<< "$hlavicky" || zlyhanie "$build: not a position-independent executable"
+    grep -q 'GNU_RELRO' <<< "$hlavicky" || zlyhanie "$build: no RELRO"
+    grep -q 'FLAGS.*BIND_NOW' <<< "$dynamicke" || zlyhanie "$build: RELRO is not full (no BIND_NOW)"
+    grep -Eq 'GNU_STACK( +[^ ]+){5} +RW ' <<< "$hlavicky" || zlyhanie "$build: the stack is executable"
+    prva=$("$procesor-linux-gnu-objdump" -d --no-show-raw-insn --disassemble=main "$build/cestovka" |
+        grep -A1 '<main>:' | tail -n 1 | awk '{print $2}')
+    grep -Eqx "$vstup_main" <<< "$prva" || zlyhanie "$build: main begins with $prva, not a landing pad ($vstup_main)"
+    echo "$build: the guide's options compiled and linked in; PIE, full RELRO, no executable stack, $prva at main"
+}
+
+# The .deb of one build: contents, both runtimes shared, Depends, lintian, and the program from
+# it giving the report (run by the launcher given after the architecture, if any).
+skontroluj_deb() {
+    local build=$1 arch=$2 deb dynamicke kniznica
     shift 2
     deb=$(ls "$build"/cestovka_*_"$arch".deb)
-    tgz=$(ls "$build"/cestovka-*-Linux-*.tar.gz)
-    baliky+=("$deb" "$tgz")
-
+    baliky+=("$deb")
     echo "-- the .deb: $(basename "$deb")"
     rm -rf "$docasny/deb"
     dpkg-deb -x "$deb" "$docasny/deb"
     ma_subory "$docasny/deb/usr" "${linux_subory[@]}"
     test -z "$(dpkg-deb -c "$deb" | grep -E 'LICENSE|README')" || zlyhanie "the .deb holds a second licence or a README"
     test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || zlyhanie "the .deb is not for $arch"
-    dpkg-deb -f "$deb" Depends | grep -Eq '^libc6 \(>= 2\.[0-9]+\)$' || zlyhanie "Depends is not the C library's"
+    dpkg-deb -f "$deb" Depends |
+        grep -Eq '^libc6 \(>= 2\.[0-9]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$' ||
+        zlyhanie "Depends is not the C library, libgcc and the C++ runtime: $(dpkg-deb -f "$deb" Depends)"
     echo "Architecture: $arch, Depends: $(dpkg-deb -f "$deb" Depends)"
+    dynamicke=$(readelf -dW --dyn-syms "$docasny/deb/usr/bin/cestovka")
+    for kniznica in libc.so.6 libstdc++.so.6; do
+        grep NEEDED <<< "$dynamicke" | grep -qF "[$kniznica]" || zlyhanie "$kniznica is not shared"
+    done
+    grep -q '__stack_chk_fail' <<< "$dynamicke" || zlyhanie "no stack protector"
     for gz in "$docasny"/deb/usr/share/man/man1/cestovka.1.gz "$docasny"/deb/usr/share/doc/cestovka/changelog.gz; do
         # gzip -n leaves the name out of the header and the time at zero.
         test "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 || zlyhanie "$gz carries a name or a time"
@@ -84,42 +125,54 @@ skontroluj_linux() {
     echo "-- lintian"
     lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
     ! grep -E '^[EWIPX]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian finds fault with the package"
+}
 
-    echo "-- hardening of the packaged binary"
-    hlavicky=$(readelf -hlW "$docasny/deb/usr/bin/cestovka")
-    dynamicke=$(readelf -dW --dyn-syms "$docasny/deb/usr/bin/cestovka")
-    grep -q 'Type: *DYN' <<< "$hlavicky" || zlyhanie "not a position-independent executable"
-    grep -q 'GNU_RELRO' <<< "$hlavicky" || zlyhanie "no RELRO"
-    grep -q 'FLAGS.*BIND_NOW' <<< "$dynamicke" || zlyhanie "RELRO is not full (no BIND_NOW)"
-    grep -Eq 'GNU_STACK( +[^ ]+){5} +RW ' <<< "$hlavicky" || zlyhanie "the stack is executable"
-    grep -q 'NEEDED.*\[libc\.so\.6\]' <<< "$dynamicke" || zlyhanie "the C library is not shared"
-    grep -q '__stack_chk_fail' <<< "$dynamicke" || zlyhanie "no stack protector"
-    prikaz=$(python3 -c 'import json, sys
-print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
-        "$build/compile_commands.json")
-    for priznak in -fPIE -fstack-protector-strong -fstack-clash-protection -D_FORTIFY_SOURCE=2; do
-        grep -qe "$priznak" <<< "$prikaz" || zlyhanie "main.cpp is compiled without $priznak"
-    done
-    echo "PIE, full RELRO, no executable stack, shared libc, stack protector, FORTIFY"
-
+# The tarball of one static build: contents, no loader and no shared library, and the program
+# from it giving the report where no C library exists (run by the launcher given, if any).
+skontroluj_tgz() {
+    local build=$1 procesor=$2 tgz koren program
+    shift 2
+    tgz=$(ls "$build"/cestovka-*-Linux-"$procesor".tar.gz)
+    baliky+=("$tgz")
     echo "-- the .tar.gz: $(basename "$tgz")"
     rm -rf "$docasny/tgz"
     mkdir "$docasny/tgz"
     tar -xzf "$tgz" -C "$docasny/tgz"
     koren="$docasny/tgz/$(basename "$tgz" .tar.gz)"
     ma_subory "$koren" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
-    CESTOVKA_EXE="$koren/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
+    program="$koren/bin/cestovka"
+    ! readelf -lW "$program" | grep -q INTERP || zlyhanie "$(basename "$tgz") needs a loader"
+    ! readelf -dW "$program" | grep -q NEEDED || zlyhanie "$(basename "$tgz") needs a shared library"
+    readelf -hW "$program" | grep -q 'Type: *DYN' || zlyhanie "$(basename "$tgz") is not position-independent"
+    echo "static, position-independent, no loader"
+    CESTOVKA_EXE="$program" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
 }
 
 # The placeholder maintainer's address is the one thing lintian may still find fault with.
 dovolene='^$'
-if grep -q '^CESTOVKA_MAINTAINER:STRING=.*@localhost>$' "$build/CMakeCache.txt"; then
+if grep -q '^CESTOVKA_MAINTAINER:STRING=.*@localhost>$' build/ci/CMakeCache.txt; then
     dovolene='^E: cestovka: bogus-mail-host(-in-debian-changelog)? '
 fi
 baliky=()
-skontroluj_linux "$build" amd64
-skontroluj_linux "$arm64" arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
+echo "-- hardening"
+skontroluj_ochranu build/ci x86_64
+skontroluj_ochranu build/arm64 aarch64
+skontroluj_ochranu build/portable x86_64
+skontroluj_ochranu build/portable-arm64 aarch64
+skontroluj_deb build/ci amd64
+skontroluj_deb build/arm64 arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
+skontroluj_tgz build/portable x86_64
+# An empty root: the program and nothing else, not even a C library or a loader.
+mkdir "$docasny/prazdny_koren"
+cp "$docasny/tgz/cestovka-"*/bin/cestovka "$docasny/prazdny_koren/"
+chroot_prikaz="chroot $docasny/prazdny_koren"
+[ "$(id -u)" = 0 ] || chroot_prikaz="unshare --map-root-user $chroot_prikaz"
+echo "in an empty root:"
+CESTOVKA_EXE=/cestovka CESTOVKA_LAUNCHER="$chroot_prikaz" vyskusaj "$e2e"
+# qemu-user with no sysroot: a program that needed anything of ARM's C library would not start.
+skontroluj_tgz build/portable-arm64 aarch64 qemu-aarch64
 
+zip=$(ls build/windows/cestovka-*-win64.zip)
 echo "-- the Windows .zip: $(basename "$zip")"
 obsah=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 priecinok=$(basename "$zip" .zip)
@@ -156,11 +209,11 @@ git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | t
 (
     cd "$kopia"
     cmake --preset ci -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset ci > /dev/null
-    for preset in windows arm64; do
+    for preset in arm64 portable portable-arm64 windows; do
         cmake --preset $preset > /dev/null && cmake --build --preset $preset > /dev/null
     done
-    for priecinok in build/ci build/windows build/arm64; do
-        (cd $priecinok && cpack > /dev/null)
+    for preset in ci arm64 portable portable-arm64 windows; do
+        (cd "build/$preset" && cpack > /dev/null)
     done
 )
 for balik in "${baliky[@]}" "$zip"; do
