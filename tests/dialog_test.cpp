@@ -133,16 +133,13 @@ class DialogReadFailure : public ::testing::TestWithParam<necitatelny_vstup> {};
 
 TEST_P(DialogReadFailure, ShowsNothingOfItAndEndsWithStatusOne)
 {
-    if (na_windows()) {
-        GTEST_SKIP() << "Wine hands a POSIX descriptor to Windows' C library in ways of its own";
-    }
     nastavenia_behu n;
     n.vstup_z = GetParam().subor;
     n.bez_vstupu = GetParam().subor == nullptr;
     const beh b = spusti("", n);
     skontroluj_vystup(b, {"", "0", "", ""});
     EXPECT_EQ(b.kod, 1);
-    EXPECT_EQ(b.chyby, "cestovka: odpoved sa nepodarilo precitat\n");
+    EXPECT_EQ(b.chyby, na_platforme("cestovka: odpoved sa nepodarilo precitat\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Citanie, DialogReadFailure,
