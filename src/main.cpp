@@ -39,11 +39,18 @@ int zlyhanie(std::string_view preco)
     return EXIT_FAILURE;
 }
 
-// A question that never reached the user must not wait for an answer.
-bool opytaj_sa(std::string_view otazka)
+constexpr std::string_view nevypisana = "ponuku sa nepodarilo vypisat";
+
+// Thrown for a question that never reached the user: the run ends there, without waiting for
+// an answer to it.
+struct nevypisana_otazka {};
+
+void opytaj_sa(std::string_view otazka)
 {
     std::cout << otazka << std::endl;
-    return static_cast<bool>(std::cout);
+    if (!std::cout) {
+        throw nevypisana_otazka{};
+    }
 }
 
 // A reply too long for memory leaves the stream bad with only the part read so far behind;
@@ -66,25 +73,16 @@ int cestovka()
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     priprav_vstup();
 
-    const char* const nevypisana = "ponuku sa nepodarilo vypisat";
-    if (!opytaj_sa("zadaj destinaciu")) {
-        return zlyhanie(nevypisana);
-    }
+    opytaj_sa("zadaj destinaciu");
     citaj_slovo(dest);
-    if (!opytaj_sa("zadaj pd")) {
-        return zlyhanie(nevypisana);
-    }
+    opytaj_sa("zadaj pd");
     if (!(std::cin >> pd)) {
         // A reply out of range leaves the nearest limit behind; no number was given, so show none.
         pd = 0;
     }
-    if (!opytaj_sa("odkial")) {
-        return zlyhanie(nevypisana);
-    }
+    opytaj_sa("odkial");
     citaj_slovo(odkial);
-    if (!opytaj_sa("kam")) {
-        return zlyhanie(nevypisana);
-    }
+    opytaj_sa("kam");
     citaj_slovo(kam);
 
     produkt p_let("letenka", std::rand() % 8000 + 5000);
@@ -147,8 +145,9 @@ try {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     const std::vector<std::string_view> argumenty(argv + 1, argv + argc);
     return argumenty.empty() ? cestovka() : podla_argumentov(argumenty);
+} catch (const nevypisana_otazka&) {
+    return zlyhanie(nevypisana);
 } catch (const std::bad_alloc&) {
     // Said in one line, rather than an abort and a core dump that tell the user less.
-    std::cerr << "cestovka: nedostatok pamate" << std::endl;
-    return EXIT_FAILURE;
+    return zlyhanie("nedostatok pamate");
 }
