@@ -75,6 +75,13 @@ protected:
         return stoji;
     }
 
+    // The user types a line for the shell while the job is stopped; it waits, unread, for the shell.
+    void napis_pre_shell()
+    {
+        pis("ls\r");
+        ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the terminal did not take in the line";
+    }
+
     // The job has stopped by `signal` and left the terminal as the user had it.
     void zastavila_sa(int signal)
     {
@@ -83,12 +90,11 @@ protected:
         EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "stopped with the terminal still in one-key mode";
     }
 
-    // The user types a line for the shell; the job, continued in the background, leaves it
-    // there and stops at its read.
+    // Continued in the background, the job leaves the line typed for the shell there and stops
+    // at its read.
     void v_pozadi()
     {
-        pis("ls\r");
-        ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the terminal did not take in the line";
+        ASSERT_NO_FATAL_FAILURE(napis_pre_shell());
         prikaz('b');
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(SIGTTIN));
         EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
@@ -182,8 +188,7 @@ TEST_F(TerminalJob, ReachingTheWaitInTheBackgroundStopsItUntilFg)
     ASSERT_TRUE(stale_bezi());
     pis("\x1a");
     ASSERT_EQ(hlasenie(), SIGTSTP);
-    pis("ls\r");
-    ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the terminal did not take in the line";
+    ASSERT_NO_FATAL_FAILURE(napis_pre_shell());
     pis("\x11");
     prikaz('b');
 
