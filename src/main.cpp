@@ -1,11 +1,15 @@
+#include "citovanie.h"
 #include "letenka.h"
 #include "pauza.h"
 #include "produkt.h"
+#include "terminal.h"
 #include "vstup.h"
 #include "zajazd.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <new>
@@ -16,7 +20,7 @@
 namespace {
 
 constexpr std::string_view napoveda =
-    "Pouzitie: cestovka [--help | --version]\n"
+    "Pouzitie: cestovka [--help | --version | --]\n"
     "\n"
     "Opyta sa na ciel a dlzku zajazdu a na miesto odletu a priletu, naceni letenku\n"
     "a zajazd, vypise obe ponuky s celkovou cenou a pocka na stlacenie klavesu.\n"
@@ -24,33 +28,48 @@ constexpr std::string_view napoveda =
     "\n"
     "Volby:\n"
     "  --help     vypise tuto napovedu a skonci\n"
-    "  --version  vypise nazov a verziu programu a skonci\n"
+    "  --version  vypise nazov, verziu a licenciu programu a skonci\n"
+    "  --         ukonci volby; za nim uz nic nesmie nasledovat\n"
     "\n"
     "Navratovy kod:\n"
     "  0  ponuka bola vypisana, alebo volba odpovedala\n"
-    "  1  odpoved sa nepodarilo precitat, otazku ci ponuku vypisat, terminal vratit,\n"
-    "     alebo nestacila pamat; co z toho, povie riadok na standardnom chybovom vystupe\n"
+    "  1  odpoved ci klaves sa nepodarilo precitat, otazku ci ponuku vypisat, terminal\n"
+    "     vratit, alebo nestacila pamat; co z toho a preco, povie riadok na standardnom\n"
+    "     chybovom vystupe\n"
     "  2  neznamy alebo nadbytocny argument\n";
 
-// Says why the run failed, in one line, and gives the status for it.
-int zlyhanie(std::string_view preco)
+constexpr std::string_view verzia = "cestovka " CESTOVKA_VERZIA "\n"
+                                    "Copyright (C) 2026 the cestovka developers\n"
+                                    "Licencia MIT <https://opensource.org/licenses/MIT>.\n"
+                                    "Toto je slobodny softver: mozete ho menit a dalej sirit.\n"
+                                    "Neposkytuje sa nan ZIADNA ZARUKA v rozsahu, ktory pripusta zakon.\n";
+
+// Says what failed and the system's cause in one line, as coreutils do, and gives the status.
+int zlyhanie(std::string_view co, int pricina = 0)
 {
-    std::cerr << "cestovka: " << preco << std::endl;
+    std::cerr << "cestovka: " << co;
+    if (pricina != 0) {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
+        std::cerr << ": " << std::strerror(pricina);
+    }
+    std::cerr << std::endl;
     return EXIT_FAILURE;
 }
 
-constexpr std::string_view nevypisana = "ponuku sa nepodarilo vypisat";
-
 // Thrown for a question that never reached the user: the run ends there, without waiting for
 // an answer to it.
-struct nevypisana_otazka {};
+struct nevypisana_otazka {
+    int pricina;
+};
 
 void opytaj_sa(std::string_view otazka)
 {
+    errno = 0;
     std::cout << otazka << std::endl;
     if (!std::cout) {
-        throw nevypisana_otazka{};
+        throw nevypisana_otazka{errno};
     }
+    pytame_sa(otazka);
 }
 
 // A reply too long for memory leaves the stream bad with only the part read so far behind;
@@ -72,6 +91,7 @@ int cestovka()
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     priprav_vstup();
+    sleduj_terminal();
 
     opytaj_sa("zadaj destinaciu");
     citaj_slovo(dest);
@@ -90,24 +110,34 @@ int cestovka()
     letenka let(odkial, kam, p_let);
     zajazd zaj(dest, pd, p_zaj);
 
+    errno = 0;
     zaj.info();
     let.info();
     std::cout << "cena spolu" << p_let.cn() + p_zaj.cn() << std::endl;
+    const bool ponuka_vypisana = static_cast<bool>(std::cout);
+    const int chyba_ponuky = ponuka_vypisana ? 0 : errno;
 
-    const bool terminal_vrateny = pauza();
+    const vysledok_pauzy p = pauza();
+    const int chyba_po_klavese = std::cout ? 0 : errno;
 
     // Nothing that went wrong ends as a success; the first thing that did is what the user hears.
-    if (vstup_zlyhal()) {
-        return zlyhanie("odpoved sa nepodarilo precitat");
+    if (const int pricina = chyba_vstupu(); pricina != 0) {
+        return zlyhanie("odpoved sa nepodarilo precitat", pricina);
     }
     if (std::cin.bad()) {
         return zlyhanie("odpoved sa nezmestila do pamate");
     }
-    if (!terminal_vrateny) {
-        return zlyhanie("terminal sa nepodarilo vratit do povodneho stavu");
+    if (!ponuka_vypisana) {
+        return zlyhanie("ponuku sa nepodarilo vypisat", chyba_ponuky);
+    }
+    if (p.citanie_klavesu != 0) {
+        return zlyhanie("klaves sa nepodarilo precitat", p.citanie_klavesu);
+    }
+    if (p.vratenie_terminalu != 0) {
+        return zlyhanie("terminal sa nepodarilo vratit do povodneho stavu", p.vratenie_terminalu);
     }
     if (!std::cout) {
-        return zlyhanie(nevypisana);
+        return zlyhanie("ponuku sa nepodarilo vypisat", chyba_po_klavese);
     }
     return EXIT_SUCCESS;
 }
@@ -115,26 +145,38 @@ int cestovka()
 // An argument the program does not know: no dialogue, and a pointer to what it does know.
 int zle_pouzitie(std::string_view co, std::string_view argument)
 {
-    std::cerr << "cestovka: " << co << " '" << argument << "'; pozri 'cestovka --help'" << std::endl;
+    std::cerr << "cestovka: " << co << ' ' << citovane(argument) << "; pozri 'cestovka --help'" << std::endl;
     return 2;
 }
 
-// What a console user expects of the command line; with no argument the dialogue runs.
+int vypis(std::string_view text, std::string_view co)
+{
+    errno = 0;
+    std::cout << text << std::flush;
+    return std::cout ? EXIT_SUCCESS : zlyhanie(co, errno);
+}
+
+// What a console user expects of the command line. "--" ends the options, as POSIX has it; the
+// program takes no operands, so anything after it is one too many.
 int podla_argumentov(const std::vector<std::string_view>& argumenty)
 {
+    if (argumenty.empty()) {
+        return cestovka();
+    }
     const std::string_view argument = argumenty.front();
-    if (argument != "--help" && argument != "--version") {
+    if (argument != "--help" && argument != "--version" && argument != "--") {
         return zle_pouzitie("neznamy argument", argument);
     }
     if (argumenty.size() > 1) {
         return zle_pouzitie("nadbytocny argument", argumenty[1]);
     }
     if (argument == "--help") {
-        std::cout << napoveda << std::flush;
-    } else {
-        std::cout << "cestovka " CESTOVKA_VERZIA << std::endl;
+        return vypis(napoveda, "napovedu sa nepodarilo vypisat");
     }
-    return std::cout ? EXIT_SUCCESS : zlyhanie("vystup sa nepodarilo zapisat");
+    if (argument == "--version") {
+        return vypis(verzia, "verziu sa nepodarilo vypisat");
+    }
+    return cestovka();
 }
 
 } // namespace
@@ -143,10 +185,9 @@ int main(int argc, char** argv)
 try {
     // The one place that walks the arguments as C hands them over.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
-    const std::vector<std::string_view> argumenty(argv + 1, argv + argc);
-    return argumenty.empty() ? cestovka() : podla_argumentov(argumenty);
-} catch (const nevypisana_otazka&) {
-    return zlyhanie(nevypisana);
+    return podla_argumentov({argv + 1, argv + argc});
+} catch (const nevypisana_otazka& otazka) {
+    return zlyhanie("otazku sa nepodarilo vypisat", otazka.pricina);
 } catch (const std::bad_alloc&) {
     // Said in one line, rather than an abort and a core dump that tell the user less.
     return zlyhanie("nedostatok pamate");

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 // The command processor has a pause of its own, with the message users there know.
-bool pauza()
+vysledok_pauzy pauza()
 {
     static_cast<void>(std::system("pause"));
-    return true;
+    return {};
 }

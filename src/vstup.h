@@ -8,9 +8,9 @@
 // waited for like any other, and so that a failed read can be told from the end of the input.
 void priprav_vstup();
 
-// Whether reading standard input failed (a directory, a closed descriptor, a terminal that went
-// away), as opposed to meeting its end.
-bool vstup_zlyhal();
+// The system's cause (errno) when reading standard input failed (a directory, a closed descriptor,
+// a terminal that went away), as opposed to meeting its end; else 0.
+int chyba_vstupu();
 
 #if !defined(_WIN32)
 // Reads up to `kolko` bytes of standard input, blocking as a read does whatever the descriptor's

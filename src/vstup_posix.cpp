@@ -15,14 +15,16 @@ namespace {
 // descriptor is shared with whoever gave it to us.
 class citac : public std::streambuf {
 public:
-    [[nodiscard]] bool zlyhal() const { return chyba; }
+    [[nodiscard]] int pricina() const { return chyba; }
 
 protected:
     int_type underflow() override
     {
         const long n = citaj_vstup(blok.data(), blok.size());
         if (n <= 0) {
-            chyba = chyba || n < 0;
+            if (n < 0 && chyba == 0) {
+                chyba = errno;
+            }
             return traits_type::eof();
         }
         setg(blok.data(), blok.data(), blok.data() + n);
@@ -31,7 +33,7 @@ protected:
 
 private:
     std::array<char, 4096> blok{};
-    bool chyba = false;
+    int chyba = 0; // errno of the first read that failed
 };
 
 citac& vstup()
@@ -64,7 +66,7 @@ void priprav_vstup()
     std::cin.rdbuf(&vstup());
 }
 
-bool vstup_zlyhal()
+int chyba_vstupu()
 {
-    return vstup().zlyhal();
+    return vstup().pricina();
 }

@@ -52,6 +52,7 @@ const std::vector<odpovede> pripady = {
      "\"Rim\"\n2\nPariz,Orly\n'Londyn'!\n",
      {"\"Rim\"", "2", "Pariz,Orly", "'Londyn'!"}},
     {"NulByteBelongsToTheWord", "Ri\0m\n2\nA\nB\n"s, {"Ri\0m"s, "2", "A", "B"}},
+    {"ByteFFFirstInTheInputIsAByte", "\xffRim\n2\nA\xff\nB\n", {"\xffRim", "2", "A\xff", "B"}},
     {"SecondWordOfDestinationFailsTheDays", "Vysoke Tatry\n5\nKosice\nPraha\n", {"Vysoke", "0", "", ""}},
     {"LettersAfterDaysBecomeTheDeparture", "Rim\n12abc\nPariz\n", {"Rim", "12", "abc", "Pariz"}},
     {"PointEndsTheDays", "Rim\n3.5\nPariz\n", {"Rim", "3", ".5", "Pariz"}},
@@ -104,17 +105,13 @@ TEST(DialogPrices, AreTheGeneratorsFirstTwoDrawsSeededWithTheClock)
     GTEST_SKIP() << "the clock moved on during every run";
 }
 
-TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
+// "--" ends the options, and nothing follows it: the dialogue runs as with no argument.
+TEST(DialogDoubleDash, RunsTheDialogue)
 {
-    if (na_windows()) {
-        GTEST_SKIP() << "/dev/full is a POSIX device";
-    }
-    nastavenia_behu plny;
-    plny.vystup_do = "/dev/full";
-    const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", plny);
-    ASSERT_FALSE(b.vyprsal);
-    EXPECT_EQ(b.kod, 1);
-    EXPECT_EQ(b.chyby, "cestovka: ponuku sa nepodarilo vypisat\n");
+    nastavenia_behu n;
+    n.argumenty = {"--"};
+    skontroluj_spravu(spusti("Chorvatsko\n7\nBratislava\nSplit\n", n),
+                      {"Chorvatsko", "7", "Bratislava", "Split"});
 }
 
 // Replies that could not be read are not the end of the input: the report shows them as after
@@ -122,6 +119,7 @@ TEST(DialogOutputFailure, ReportsAQuoteThatCouldNotBeWritten)
 struct necitatelny_vstup {
     const char* nazov;
     const char* subor; // what standard input is, or nullptr for none at all
+    const char* pricina;
 };
 
 void PrintTo(const necitatelny_vstup& n, std::ostream* os)
@@ -139,12 +137,13 @@ TEST_P(DialogReadFailure, ShowsNothingOfItAndEndsWithStatusOne)
     const beh b = spusti("", n);
     skontroluj_vystup(b, {"", "0", "", ""});
     EXPECT_EQ(b.kod, 1);
-    EXPECT_EQ(b.chyby, na_platforme("cestovka: odpoved sa nepodarilo precitat\n"));
+    EXPECT_EQ(b.chyby, na_platforme(std::string("cestovka: odpoved sa nepodarilo precitat: ") +
+                                    GetParam().pricina + "\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Citanie, DialogReadFailure,
-                         ::testing::Values(necitatelny_vstup{"DirectoryAsInput", "/"},
-                                           necitatelny_vstup{"ClosedInput", nullptr}),
+                         ::testing::Values(necitatelny_vstup{"DirectoryAsInput", "/", "Is a directory"},
+                                           necitatelny_vstup{"ClosedInput", nullptr, "Bad file descriptor"}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
 // The command line, as console programs answer it; no argument at all is the dialogue above.
@@ -154,6 +153,7 @@ struct argumenty {
     std::string vystup; // the start of standard output, lines ending in '\n'
     std::string chyby;
     int kod;
+    const char* vystup_do = nullptr; // a file for standard output
 };
 
 void PrintTo(const argumenty& a, std::ostream* os)
@@ -165,16 +165,20 @@ class DialogArguments : public ::testing::TestWithParam<argumenty> {};
 
 TEST_P(DialogArguments, AnswerWithoutAskingAnything)
 {
+    if (GetParam().vystup_do != nullptr && na_windows()) {
+        GTEST_SKIP() << GetParam().vystup_do << " is a POSIX device";
+    }
     nastavenia_behu n;
     n.argumenty = GetParam().zadane;
+    n.vystup_do = GetParam().vystup_do;
     const beh b = spusti("Chorvatsko\n7\nBratislava\nSplit\n", n);
     ASSERT_FALSE(b.vyprsal);
     EXPECT_EQ(b.kod, GetParam().kod);
     EXPECT_EQ(b.chyby, na_platforme(GetParam().chyby));
     EXPECT_EQ(b.vystup.substr(0, na_platforme(GetParam().vystup).size()), na_platforme(GetParam().vystup));
     EXPECT_EQ(b.vystup.find("zadaj"), std::string::npos) << "the dialogue ran";
-    if (GetParam().zadane.front() == "--help") {
-        for (const char* co : {"--help", "--version", "  0 ", "  1 ", "  2 "}) {
+    if (GetParam().zadane.front() == "--help" && GetParam().kod == 0) {
+        for (const char* co : {"--help", "--version", "  -- ", "  0 ", "  1 ", "  2 "}) {
             EXPECT_NE(b.vystup.find(co), std::string::npos) << "the help leaves out " << co;
         }
     } else {
@@ -185,8 +189,16 @@ TEST_P(DialogArguments, AnswerWithoutAskingAnything)
 INSTANTIATE_TEST_SUITE_P(
     Prikazovy_riadok, DialogArguments,
     ::testing::Values(
-        argumenty{"HelpSaysHowToUseIt", {"--help"}, "Pouzitie: cestovka [--help | --version]\n", "", 0},
-        argumenty{"VersionIsTheProjects", {"--version"}, "cestovka " CESTOVKA_VERZIA "\n", "", 0},
+        argumenty{"HelpSaysHowToUseIt", {"--help"}, "Pouzitie: cestovka [--help | --version | --]\n", "", 0},
+        argumenty{"VersionNamesTheProgramItsCopyrightAndLicence",
+                  {"--version"},
+                  "cestovka " CESTOVKA_VERZIA "\n"
+                  "Copyright (C) 2026 the cestovka developers\n"
+                  "Licencia MIT <https://opensource.org/licenses/MIT>.\n"
+                  "Toto je slobodny softver: mozete ho menit a dalej sirit.\n"
+                  "Neposkytuje sa nan ZIADNA ZARUKA v rozsahu, ktory pripusta zakon.\n",
+                  "",
+                  0},
         argumenty{"UnknownOptionIsNamed",
                   {"--foo"},
                   "",
@@ -201,7 +213,44 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--version", "--help"},
                   "",
                   "cestovka: nadbytocny argument '--help'; pozri 'cestovka --help'\n",
-                  2}),
+                  2},
+        argumenty{"DoubleDashTakesNoOperand",
+                  {"--", "--help"},
+                  "",
+                  "cestovka: nadbytocny argument '--help'; pozri 'cestovka --help'\n",
+                  2},
+        argumenty{
+            "ControlBytesCannotReachTheTerminal",
+            {"a\x1b[31mX\x9b"
+             "2J\a\x7f\n\xc2\x9b"},
+            "",
+            "cestovka: neznamy argument 'a\\033[31mX\\2332J\\a\\177\\n\\302\\233'; pozri 'cestovka --help'\n",
+            2},
+        argumenty{
+            "BytesThatAreNotUtf8AreEscaped",
+            {"\xff\xc5\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"},
+            "",
+            "cestovka: neznamy argument '\\377\\305\\300\\257\\355\\240\\200\\364\\220\\200\\200'; pozri "
+            "'cestovka --help'\n",
+            2},
+        argumenty{"LettersStayQuotesAreEscaped",
+                  {"Ko\xc5\xa1ice's\\\xe2\x82\xac\xf0\x9f\x9a\x80"},
+                  "",
+                  "cestovka: neznamy argument 'Ko\xc5\xa1ice\\'s\\\\\xe2\x82\xac\xf0\x9f\x9a\x80'; pozri "
+                  "'cestovka --help'\n",
+                  2},
+        argumenty{"HelpIntoAFullDisk",
+                  {"--help"},
+                  "",
+                  "cestovka: napovedu sa nepodarilo vypisat: No space left on device\n",
+                  1,
+                  "/dev/full"},
+        argumenty{"VersionIntoAFullDisk",
+                  {"--version"},
+                  "",
+                  "cestovka: verziu sa nepodarilo vypisat: No space left on device\n",
+                  1,
+                  "/dev/full"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // Replies of 20 MiB each. Reading one needs less than 100 MiB at once, whichever standard

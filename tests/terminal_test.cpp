@@ -110,12 +110,17 @@ TEST_F(TerminalPipedOutput, StillWaitsForOneKey)
     ukonci_klavesom();
 }
 
-// A question that cannot be shown ends the run at once, and so does a report whose reader is gone;
-// neither is taken for a success.
+// Output that fails ends the run with its one line and status 1, never as a success; a question
+// that nobody saw ends it at once, without waiting for its reply. The reader of the output's
+// pipe goes away once `zatvor_po` has come through it.
 struct zlyhanie_vystupu {
     const char* nazov;
     vystup kam;
-    bool pri_cakani; // the output fails after the prompt, when the key comes; else at the first question
+    std::string pred;      // typed before the output fails
+    const char* zatvor_po; // or nullptr: the output fails from the start
+    std::string po;        // typed after
+    bool caka;             // the run still waits for a key
+    const char* chyba;
 };
 
 void PrintTo(const zlyhanie_vystupu& z, std::ostream* os)
@@ -132,27 +137,47 @@ protected:
     }
 };
 
-TEST_P(TerminalOutputFailure, SaysSoInOneLineAndEndsWithStatusOne)
+TEST_P(TerminalOutputFailure, SaysWhatFailedAndWhyInOneLineWithStatusOne)
 {
-    if (GetParam().pri_cakani) {
-        ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    const zlyhanie_vystupu& z = GetParam();
+    pis(z.pred);
+    if (z.zatvor_po != nullptr) {
+        ASSERT_TRUE(cakaj_na_text(z.zatvor_po)) << obrazovka;
+        ASSERT_TRUE(stale_bezi()) << obrazovka;
         zatvor_citanie_vystupu();
+    }
+    pis(z.po);
+    if (z.caka) {
+        ASSERT_TRUE(stale_bezi()) << "did not wait for the key";
         pis("q");
     }
-    ASSERT_TRUE(skonci()) << "waited for replies to a question that nobody saw";
+    ASSERT_TRUE(skonci()) << "waited for a reply to a question that nobody saw";
     ASSERT_TRUE(WIFEXITED(stav));
     EXPECT_EQ(WEXITSTATUS(stav), 1);
-    const std::string chyba = "cestovka: ponuku sa nepodarilo vypisat\r\n";
+    const std::string chyba = std::string("cestovka: ") + z.chyba + "\r\n";
     EXPECT_EQ(obrazovka.find("cestovka:"), obrazovka.size() - chyba.size()) << obrazovka;
     EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min(obrazovka.size(), chyba.size())), chyba);
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
 }
 
+const char* const otazka_do_rury = "otazku sa nepodarilo vypisat: Broken pipe";
+const char* const ponuka_do_rury = "ponuku sa nepodarilo vypisat: Broken pipe";
+
 INSTANTIATE_TEST_SUITE_P(
     Vystup, TerminalOutputFailure,
-    ::testing::Values(zlyhanie_vystupu{"FullDeviceBeforeAnyReply", vystup::plne_zariadenie, false},
-                      zlyhanie_vystupu{"ClosedOutputBeforeAnyReply", vystup::zatvoreny, false},
-                      zlyhanie_vystupu{"ReaderGoneAtTheWaitWithSigpipeIgnored", vystup::rura, true}),
+    ::testing::Values(zlyhanie_vystupu{"FullDeviceAtTheFirstQuestion", vystup::plne_zariadenie, "", nullptr,
+                                       "", false, "otazku sa nepodarilo vypisat: No space left on device"},
+                      zlyhanie_vystupu{"ClosedOutputAtTheFirstQuestion", vystup::zatvoreny, "", nullptr, "",
+                                       false, "otazku sa nepodarilo vypisat: Bad file descriptor"},
+                      zlyhanie_vystupu{"ReaderGoneAtTheSecondQuestion", vystup::rura, "", "zadaj destinaciu",
+                                       "Chorvatsko\r", false, otazka_do_rury},
+                      zlyhanie_vystupu{"ReaderGoneAtTheLastQuestion", vystup::rura, "Chorvatsko\r7\r",
+                                       "odkial", "Bratislava\r", false, otazka_do_rury},
+                      zlyhanie_vystupu{"ReaderGoneBeforeTheQuote", vystup::rura,
+                                       "Chorvatsko\r7\rBratislava\r", "kam", "Split\r", true, ponuka_do_rury},
+                      zlyhanie_vystupu{"ReaderGoneAtTheWait", vystup::rura,
+                                       "Chorvatsko\r7\rBratislava\rSplit\r", "klavesu . . .", "q", false,
+                                       ponuka_do_rury}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // `nohup cestovka`, and the window closed: the reads that follow fail, and so does giving the
@@ -207,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(Zavesenie, TerminalClosed,
                          ::testing::Values(zavesenie{"AfterTheFirstReply",
                                                      false,
                                                      {"Chorvatsko", "0", "", ""},
-                                                     "odpoved sa nepodarilo precitat"},
+                                                     "odpoved sa nepodarilo precitat: Input/output error"},
                                            zavesenie{"AtTheWait",
                                                      true,
                                                      {"Chorvatsko", "7", "Bratislava", "Split"},
-                                                     "terminal sa nepodarilo vratit do povodneho stavu"}),
+                                                     "klaves sa nepodarilo precitat: Input/output error"}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
 // A terminal that an earlier program left non-blocking: every read would say "try again" at once.

@@ -192,7 +192,7 @@ TEST_F(TerminalJob, ReachingTheWaitInTheBackgroundStopsItUntilFg)
     pis("\x11");
     prikaz('b');
 
-    ASSERT_EQ(hlasenie(), SIGTTOU) << "took the terminal from the background";
+    ASSERT_EQ(hlasenie(), SIGTTIN) << "took the terminal from the background";
     EXPECT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "changed the terminal from the background";
     EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";

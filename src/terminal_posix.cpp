@@ -1,0 +1,279 @@
+#include "terminal.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Where the run stands with the terminal. The handlers move it on; the main line moves it only
+// with their signals held back, so that each handler sees one of these and nothing in between.
+enum stav_terminalu : std::sig_atomic_t {
+    pri_otazke, // a question is on the screen; the terminal is as the user has it
+    zastaveny,  // stopped at a question: back in the foreground, it is shown again
+    drzime,     // the closing wait holds the terminal in one-key mode
+    vrateny,    // the closing wait has given the terminal back: the foreground takes it again
+};
+
+// Global because the signal handlers can reach nothing else.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+volatile std::sig_atomic_t stav = pri_otazke;
+volatile std::sig_atomic_t chyba_vratenia = 0; // errno of the first give-back that failed
+volatile std::sig_atomic_t pokracovania = 0;   // how many times the program was continued
+const char* volatile otazka = "";
+volatile std::size_t dlzka_otazky = 0;
+termios povodny{};
+termios jeden_klaves{};
+bool vystup_na_terminal = false;
+// A group that leads its session (the command of a window of its own) is orphaned: the kernel
+// drops its stops, so a stop must change nothing there.
+bool vedieme_relaciu = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+constexpr std::array<int, 8> signaly{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::array<struct sigaction, signaly.size()> povodne_akcie{};
+
+// What follows, down to the handlers, is async-signal-safe: the handlers call it.
+
+sigset_t vsetky_signaly()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (const int signal : signaly) {
+        sigaddset(&s, signal);
+    }
+    return s;
+}
+
+bool v_popredi(int fd)
+{
+    return tcgetpgrp(fd) == getpgrp();
+}
+
+void ukaz(const char* text, std::size_t dlzka)
+{
+    if (vystup_na_terminal && write(STDOUT_FILENO, text, dlzka) < 0) {
+        // What cannot be shown again changes nothing of the run; the report says if output fails.
+    }
+}
+
+// TCSAFLUSH drops what was typed before: only a new key ends the wait. Every signal but those
+// that a change from the background raises is held back until the terminal is marked ours.
+bool vezmi()
+{
+    sigset_t ine = vsetky_signaly();
+    sigdelset(&ine, SIGTTOU);
+    sigdelset(&ine, SIGCONT);
+    sigset_t predtym;
+    sigprocmask(SIG_BLOCK, &ine, &predtym);
+    int vysledok = 0;
+    while ((vysledok = tcsetattr(STDIN_FILENO, TCSAFLUSH, &jeden_klaves)) != 0 && errno == EINTR) {}
+    if (vysledok == 0) {
+        stav = drzime;
+    }
+    sigprocmask(SIG_SETMASK, &predtym, nullptr);
+    return vysledok == 0;
+}
+
+// TCSAFLUSH again: the rest of a key must not be left for the shell.
+void vrat()
+{
+    if (stav != drzime) {
+        return;
+    }
+    int vysledok = 0;
+    while ((vysledok = tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny)) != 0 && errno == EINTR) {}
+    if (vysledok != 0 && chyba_vratenia == 0) {
+        chyba_vratenia = errno;
+    }
+    stav = vrateny;
+}
+
+void chytaj(int signal);
+
+void pokracuj_v_behu()
+{
+    // Continued in the background, the terminal stays the shell's; a read there stops us again.
+    // In the foreground the shell's job lines have taken the screen: ask again.
+    if (stav == zastaveny && v_popredi(STDOUT_FILENO)) {
+        stav = pri_otazke;
+        ukaz(otazka, dlzka_otazky);
+        ukaz("\n", 1);
+    } else if (stav == vrateny && v_popredi(STDIN_FILENO) && vezmi()) {
+        ukaz(otazka, dlzka_otazky);
+    }
+}
+
+extern "C" void pokracuj(int /*signal*/)
+{
+    const int ulozene_errno = errno;
+    ++pokracovania;
+    pokracuj_v_behu();
+    errno = ulozene_errno;
+}
+
+extern "C" void zastav_sa(int signal)
+{
+    if (vedieme_relaciu) {
+        return;
+    }
+    const int ulozene_errno = errno;
+    if (stav == drzime) {
+        vrat();
+        // The shell's job line begins where the cursor is: not behind the prompt.
+        ukaz("\n", 1);
+    } else if (stav == pri_otazke) {
+        stav = zastaveny;
+    }
+    // Continued already, as a quick fg can do before we get here: a stop now would wait for a
+    // SIGCONT that has come and gone. The pending one takes over instead.
+    sigset_t cakajuce;
+    sigpending(&cakajuce);
+    if (sigismember(&cakajuce, SIGCONT) == 0) {
+        // Stop as the default action would, and carry on from here once continued.
+        struct sigaction predvolena {};
+        predvolena.sa_handler = SIG_DFL;
+        sigemptyset(&predvolena.sa_mask);
+        sigaction(signal, &predvolena, nullptr);
+        sigset_t len_tento;
+        sigemptyset(&len_tento);
+        sigaddset(&len_tento, signal);
+        sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+        raise(signal);
+        // cppcheck takes raise for a function that never returns; for a stop it does, once continued.
+        // cppcheck-suppress unreachableCode
+        chytaj(signal);
+        sigpending(&cakajuce);
+        // No SIGCONT: the kernel dropped the stop, as it does for an orphaned group. Carry on as continued.
+        if (sigismember(&cakajuce, SIGCONT) == 0) {
+            pokracuj_v_behu();
+        }
+    }
+    errno = ulozene_errno;
+}
+
+extern "C" void skonci(int signal)
+{
+    const int ulozene_errno = errno;
+    // SA_RESETHAND has put back the default action, so the signal raised again ends the program
+    // as it would have without us, once this handler returns.
+    vrat();
+    raise(signal);
+    // cppcheck takes raise for a function that never returns; here the signal waits, blocked.
+    // cppcheck-suppress unreachableCode
+    errno = ulozene_errno;
+}
+
+void chytaj(int signal)
+{
+    struct sigaction akcia {};
+    akcia.sa_mask = vsetky_signaly();
+    // glibc defines the flags as unsigned constants.
+    if (signal == SIGCONT) {
+        akcia.sa_handler = pokracuj;
+        akcia.sa_flags = static_cast<int>(SA_RESTART);
+    } else if (signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU) {
+        akcia.sa_handler = zastav_sa;
+        akcia.sa_flags = static_cast<int>(SA_RESTART);
+    } else {
+        akcia.sa_handler = skonci;
+        akcia.sa_flags = static_cast<int>(SA_RESETHAND);
+    }
+    sigaction(signal, &akcia, nullptr);
+}
+
+bool ignorovany(int signal)
+{
+    const auto i = std::find(signaly.begin(), signaly.end(), signal) - signaly.begin();
+    return povodne_akcie.at(static_cast<std::size_t>(i)).sa_handler == SIG_IGN;
+}
+
+// Holds the handlers' signals back while the main line changes what they read.
+class bez_signalov {
+public:
+    bez_signalov()
+    {
+        const sigset_t vsetky = vsetky_signaly();
+        sigprocmask(SIG_BLOCK, &vsetky, &predtym);
+    }
+    ~bez_signalov() { sigprocmask(SIG_SETMASK, &predtym, nullptr); }
+    bez_signalov(const bez_signalov&) = delete;
+    bez_signalov& operator=(const bez_signalov&) = delete;
+    bez_signalov(bez_signalov&&) = delete;
+    bez_signalov& operator=(bez_signalov&&) = delete;
+
+private:
+    sigset_t predtym{};
+};
+
+} // namespace
+
+void sleduj_terminal()
+{
+    vystup_na_terminal = isatty(STDOUT_FILENO) == 1;
+    vedieme_relaciu = getsid(0) == getpgrp();
+    for (std::size_t i = 0; i < signaly.size(); ++i) {
+        sigaction(signaly.at(i), nullptr, &povodne_akcie.at(i));
+        // A signal the caller chose to ignore stays ignored.
+        if (povodne_akcie.at(i).sa_handler != SIG_IGN) {
+            chytaj(signaly.at(i));
+        }
+    }
+}
+
+void pytame_sa(std::string_view text)
+{
+    const bez_signalov drz;
+    otazka = text.data();
+    dlzka_otazky = text.size();
+}
+
+bool drz_terminal()
+{
+    if (tcgetattr(STDIN_FILENO, &povodny) != 0) {
+        return false;
+    }
+    jeden_klaves = povodny;
+    jeden_klaves.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    jeden_klaves.c_cc[VMIN] = 1;
+    jeden_klaves.c_cc[VTIME] = 0;
+    {
+        const bez_signalov drz;
+        stav = vrateny;
+    }
+    // In the background the terminal is the shell's, whatever the parent ignores: stop as a read
+    // from there would, until the shell gives us the foreground. A group that no stop reaches
+    // (an orphaned one, or one that ignores SIGTTIN) goes on in the background and does not take it.
+    for (pid_t popredie = tcgetpgrp(STDIN_FILENO); popredie != -1 && popredie != getpgrp();
+         popredie = tcgetpgrp(STDIN_FILENO)) {
+        const std::sig_atomic_t predtym = pokracovania;
+        if (!ignorovany(SIGTTIN)) {
+            kill(0, SIGTTIN);
+        }
+        if (pokracovania == predtym) {
+            return false;
+        }
+    }
+    return stav == drzime || vezmi();
+}
+
+int pusti_terminal()
+{
+    {
+        // Nothing can take the terminal again between giving it back and putting back the
+        // caller's handlers; whatever came meanwhile meets those.
+        const bez_signalov drz;
+        vrat();
+        stav = pri_otazke;
+        for (std::size_t i = 0; i < signaly.size(); ++i) {
+            sigaction(signaly.at(i), &povodne_akcie.at(i), nullptr);
+        }
+    }
+    return chyba_vratenia;
+}
