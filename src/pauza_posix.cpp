@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::string_view vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";
 
-// How long the rest of a key may lag behind its first byte, as over a slow link; full-screen
-// programs wait about as long for the rest of an escape sequence.
-constexpr int cas_na_zvysok_ms = 100;
+// How long the rest of a key may lag behind what came of it before. Full-screen programs wait
+// 100 ms or more for the rest of an escape sequence; a slow remote link can split a key by more.
+constexpr int cas_na_zvysok_ms = 250;
 
 // Whether the bytes make a whole key: an escape sequence ends in its final byte, a letter with
 // diacritics after as many bytes as its first one says.

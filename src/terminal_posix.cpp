@@ -30,6 +30,7 @@ volatile std::size_t dlzka_otazky = 0;
 termios povodny{};
 termios jeden_klaves{};
 bool vystup_na_terminal = false;
+volatile std::sig_atomic_t vyzva_na_riadku = 0; // the closing prompt ends the line the cursor is on
 // A group that leads its session (the command of a window of its own) is orphaned: the kernel
 // drops its stops, so a stop must change nothing there.
 bool vedieme_relaciu = false;
@@ -107,6 +108,7 @@ void pokracuj_v_behu()
         ukaz("\n", 1);
     } else if (stav == vrateny && v_popredi(STDIN_FILENO) && vezmi()) {
         ukaz(otazka, dlzka_otazky);
+        vyzva_na_riadku = 1;
     }
 }
 
@@ -124,12 +126,14 @@ extern "C" void zastav_sa(int signal)
         return;
     }
     const int ulozene_errno = errno;
-    if (stav == drzime) {
-        vrat();
-        // The shell's job line begins where the cursor is: not behind the prompt.
-        ukaz("\n", 1);
-    } else if (stav == pri_otazke) {
+    if (stav == pri_otazke) {
         stav = zastaveny;
+    }
+    vrat();
+    // The shell's job line begins where the cursor is: not behind the prompt.
+    if (vyzva_na_riadku != 0) {
+        ukaz("\n", 1);
+        vyzva_na_riadku = 0;
     }
     // Continued already, as a quick fg can do before we get here: a stop now would wait for a
     // SIGCONT that has come and gone. The pending one takes over instead.
@@ -246,6 +250,7 @@ bool drz_terminal()
     {
         const bez_signalov drz;
         stav = vrateny;
+        vyzva_na_riadku = 1;
     }
     // In the background the terminal is the shell's, whatever the parent ignores: stop as a read
     // from there would, until the shell gives us the foreground. A group that no stop reaches

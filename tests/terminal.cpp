@@ -128,11 +128,15 @@ void Terminal::ved_ulohu()
     const pid_t uloha = fork();
     if (uloha == 0) {
         setpgid(0, 0);
-        tcsetpgrp(sluha, getpid());
+        if (!zacina_v_pozadi) {
+            tcsetpgrp(sluha, getpid());
+        }
         spusti_na_terminali();
     }
     setpgid(uloha, uloha);
-    tcsetpgrp(sluha, uloha);
+    if (!zacina_v_pozadi) {
+        tcsetpgrp(sluha, uloha);
+    }
     hlas(uloha);
     int stav_ulohy = 0;
     while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {

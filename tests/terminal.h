@@ -35,11 +35,12 @@ protected:
 
     // What the program meets; a derived fixture sets it in its constructor.
     vystup kam_vystup = vystup::terminal;
-    bool chyby_do_rury = false;  // standard error joins the output's pipe, as nohup does
-    std::vector<int> ignorovane; // signals that the parent ignores
-    bool neblokujuci = false;    // the terminal left non-blocking (O_NONBLOCK) by an earlier program
-    bool ako_uloha = false;      // a job-control shell runs it as a job of its own
-    bool pod_obalom = false;     // run by a wrapper, as `sh -c 'cestovka; true'`
+    bool chyby_do_rury = false;   // standard error joins the output's pipe, as nohup does
+    std::vector<int> ignorovane;  // signals that the parent ignores
+    bool neblokujuci = false;     // the terminal left non-blocking (O_NONBLOCK) by an earlier program
+    bool ako_uloha = false;       // a job-control shell runs it as a job of its own
+    bool pod_obalom = false;      // run by a wrapper, as `sh -c 'cestovka; true'`
+    bool zacina_v_pozadi = false; // the job starts in the background, as `cestovka &`
 
     void pis(const std::string& text);
     // The terminal's settings now.

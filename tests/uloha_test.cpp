@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <termios.h>
+
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
@@ -108,100 +110,274 @@ protected:
     }
 };
 
-// A row is what the user does while the program waits, one letter a step: 'z' Ctrl-Z, 'i' and
-// 'o' `kill -TTIN` and `kill -TTOU` to the job, 'b' bg with a line typed for the shell, 'f' fg.
-struct zastavenia {
-    const char* nazov;
-    std::string kroky;
-    bool pod_obalom;     // `sh -c 'cestovka; true'`: the job's group is the shell's
-    bool vystup_do_rury; // `cestovka | cat`
+// The terminal's whole space: how the program was started, what happens, and where. Left out,
+// as they cannot happen: bg and fg in a window of its own (no shell runs it there), a question or
+// prompt shown again when the output goes into a pipe (it is not on the terminal), and
+// `kill -TTOU` when the parent ignores SIGTTOU (nothing receives it). The window closed is in
+// `TerminalClosed` and `TerminalSignal`, where the output outlives the terminal.
+enum class start {
+    uloha,    // a foreground job of a job-control shell
+    okno,     // the command of a window of its own, as `xterm -e cestovka`: it leads its session
+    obal,     // a job, under a wrapper: `sh -c 'cestovka; true'`
+    rura,     // a job with its output into a pipe: `cestovka | cat`
+    pozadie,  // started in the background, `cestovka &`, then fg
+    bez_ttou, // a job whose parent ignores SIGTTOU: `sh -c "trap '' TTOU; exec cestovka"`
 };
 
-void PrintTo(const zastavenia& z, std::ostream* os)
+// One step a letter: 'z' Ctrl-Z; 't', 'i', 'o' `kill -TSTP`, `-TTIN`, `-TTOU` to the job; 'c'
+// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key
+// and 'u' a letter with diacritics, each in two pieces 150 ms apart; 'w', at the last question,
+// the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q and bg, so that the program
+// reaches the wait in the background.
+struct priestor {
+    const char* nazov;
+    start ako;
+    std::string kde; // what the program asks when the steps begin
+    std::string kroky;
+};
+
+void PrintTo(const priestor& p, std::ostream* os)
 {
-    *os << z.nazov;
+    *os << p.nazov;
 }
 
-class TerminalStops : public TerminalJob, public ::testing::WithParamInterface<zastavenia> {
+const std::string otazka_pd = "zadaj pd";
+const std::string otazka_kam = "kam";
+
+class TerminalSpace : public TerminalJob, public ::testing::WithParamInterface<priestor> {
 protected:
-    TerminalStops()
+    TerminalSpace()
     {
-        pod_obalom = GetParam().pod_obalom;
-        kam_vystup = GetParam().vystup_do_rury ? vystup::rura : vystup::terminal;
+        const start ako = GetParam().ako;
+        ako_uloha = ako != start::okno;
+        pod_obalom = ako == start::obal;
+        kam_vystup = ako == start::rura ? vystup::rura : vystup::terminal;
+        zacina_v_pozadi = ako == start::pozadie;
+        if (ako == start::bez_ttou) {
+            ignorovane = {SIGTTOU};
+        }
     }
+
+    [[nodiscard]] bool konci_na(const std::string& text) const
+    {
+        return obrazovka.size() >= text.size() &&
+               obrazovka.compare(obrazovka.size() - text.size(), text.size(), text) == 0;
+    }
+
+    [[nodiscard]] pid_t skupina() const { return ako_uloha ? program : pid; }
+    [[nodiscard]] bool caka() const { return kde == vyzva; }
+
+    [[nodiscard]] std::size_t kolko(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (auto i = obrazovka.find(text); i != std::string::npos; i = obrazovka.find(text, i + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    // Answers the questions up to `kde`, as the user does.
+    void dojdi_ku(const std::string& ciel)
+    {
+        if (GetParam().ako == start::pozadie) {
+            ASSERT_EQ(hlasenie(), SIGTTIN) << "read the terminal from the background";
+            prikaz('f');
+            ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko("zadaj destinaciu") == 2; }))
+                << "the first question was not asked again after fg: " << obrazovka;
+        }
+        if (ciel == vyzva) {
+            ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+            return;
+        }
+        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+        pis(ciel == otazka_pd ? "Chorvatsko\r" : "Chorvatsko\r7\rBratislava\r");
+        ASSERT_TRUE(cakaj_na_text(ciel)) << obrazovka;
+        ASSERT_TRUE(stale_bezi());
+    }
+
+    // The replies that the steps left unanswered, then the key.
+    void dokonci()
+    {
+        if (kde == otazka_pd) {
+            pis("7\rBratislava\rSplit\r");
+        } else if (kde == otazka_kam) {
+            pis("Split\r");
+        }
+        ASSERT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
+        ASSERT_TRUE(stale_bezi());
+        pis("q");
+        ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    }
+
+    void zastav(char krok)
+    {
+        const int signal = krok == 'i' ? SIGTTIN : krok == 'o' ? SIGTTOU : SIGTSTP;
+        if (krok == 'z') {
+            pis("\x1a");
+        } else {
+            kill(-skupina(), signal);
+        }
+        if (GetParam().ako == start::okno) {
+            // The kernel drops the stop; nothing may change.
+            ASSERT_TRUE(stale_bezi()) << "ended by a stop that the kernel dropped";
+            EXPECT_EQ(kolko(kde), ukazane) << obrazovka;
+            if (caka()) {
+                EXPECT_TRUE(v_rezime_klavesu()) << "gave the terminal back for a stop that never came";
+            } else {
+                EXPECT_TRUE(rovnake(na_zaciatku, terminal()));
+            }
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(zastavila_sa(signal));
+        if (caka() && kam_vystup == vystup::terminal) {
+            // The shell's job line must not be glued to the prompt.
+            EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na("\r\n"); }))
+                << "the prompt's line was not ended before the stop: " << ::testing::PrintToString(obrazovka);
+        }
+    }
+
+    void do_popredia()
+    {
+        prikaz('f');
+        if (kam_vystup == vystup::terminal) {
+            ++ukazane;
+        }
+        EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko(kde) >= ukazane; }))
+            << "not shown again after fg: " << ::testing::PrintToString(obrazovka);
+        if (!caka() && kam_vystup == vystup::terminal) {
+            EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na(kde + "\r\n"); }))
+                << "the question shown again without its line end, for the reply to begin a line";
+        }
+        if (caka() && kam_vystup == vystup::terminal) {
+            // The program ended the prompt's line before it stopped, so whatever the shell wrote
+            // since, the prompt shown again begins a line of its own.
+            const auto posledna = obrazovka.rfind(kde);
+            EXPECT_TRUE(posledna != std::string::npos && posledna > 0 && obrazovka[posledna - 1] == '\n')
+                << "shown again, but not on a line of its own: " << ::testing::PrintToString(obrazovka);
+        }
+        if (caka()) {
+            EXPECT_TRUE(cakaj_kym([this] { return v_rezime_klavesu(); }))
+                << "back in the foreground without one-key mode";
+        }
+    }
+
+    void klaves_po_castiach(const std::string& prva, const std::string& zvysok)
+    {
+        pis(prva);
+        std::this_thread::sleep_for(150ms);
+        pis(zvysok);
+        ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+        skoncil_klaves = true;
+    }
+
+    // The output held, Ctrl-Z, a line for the shell, Ctrl-Q and bg: the program writes the report
+    // from the background and reaches the wait there, where it must stop before it takes the terminal.
+    void cakanie_v_pozadi()
+    {
+        pis("\x13Split\r");
+        ASSERT_TRUE(stale_bezi());
+        pis("\x1a");
+        ASSERT_EQ(hlasenie(), SIGTSTP);
+        ASSERT_NO_FATAL_FAILURE(napis_pre_shell());
+        pis("\x11");
+        prikaz('b');
+        ASSERT_EQ(hlasenie(), SIGTTIN) << "took the terminal from the background";
+        EXPECT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "changed the terminal from the background";
+        EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
+        tcflush(sluha, TCIFLUSH);
+        kde = vyzva;
+        ukazane = 1;
+    }
+
+    std::string kde;
+    std::size_t ukazane = 0; // how many times `kde` has been shown
+    bool skoncil_klaves = false;
 };
 
-TEST_P(TerminalStops, GiveTheTerminalBackAndTakeItAgainInTheForeground)
+TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
 {
-    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
-    std::size_t vyziev = 1;
+    kde = GetParam().kde;
+    ASSERT_NO_FATAL_FAILURE(dojdi_ku(kde));
+    ukazane = kolko(kde);
     for (const char krok : GetParam().kroky) {
         SCOPED_TRACE(std::string("step ") + krok);
         switch (krok) {
         case 'z':
-            pis("\x1a");
-            ASSERT_NO_FATAL_FAILURE(zastavila_sa(SIGTSTP));
-            break;
+        case 't':
         case 'i':
         case 'o':
-            kill(-program, krok == 'i' ? SIGTTIN : SIGTTOU);
-            ASSERT_NO_FATAL_FAILURE(zastavila_sa(krok == 'i' ? SIGTTIN : SIGTTOU));
+            ASSERT_NO_FATAL_FAILURE(zastav(krok));
+            break;
+        case 'c':
+            kill(-skupina(), SIGCONT);
+            ASSERT_TRUE(stale_bezi());
+            EXPECT_EQ(kolko(kde), ukazane) << "shown again, though nothing had stopped it";
             break;
         case 'b':
             ASSERT_NO_FATAL_FAILURE(v_pozadi());
+            // The shell reads the line typed for it.
+            tcflush(sluha, TCIFLUSH);
+            break;
+        case 'f':
+            ASSERT_NO_FATAL_FAILURE(do_popredia());
+            break;
+        case 'e':
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\x1b", "[A"));
+            break;
+        case 'u':
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\xc5", "\xbe"));
             break;
         default:
-            ASSERT_NO_FATAL_FAILURE(v_popredi());
-            // The shell's job lines have taken the screen: the prompt comes again, where the user sees it.
-            if (kam_vystup == vystup::terminal) {
-                EXPECT_TRUE(cakaj_na_vyzvy(++vyziev)) << "the prompt was not shown again";
-            }
+            ASSERT_NO_FATAL_FAILURE(cakanie_v_pozadi());
             break;
         }
     }
-    ASSERT_TRUE(stale_bezi());
-    EXPECT_EQ(kolko_vyziev(), vyziev) << ::testing::PrintToString(obrazovka);
-    ukonci_klavesom();
+    EXPECT_EQ(kolko(kde), ukazane) << ::testing::PrintToString(obrazovka);
+    if (!skoncil_klaves) {
+        ASSERT_NO_FATAL_FAILURE(dokonci());
+    }
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "") << "part of a key was left for the shell";
+    for (const std::string riadok :
+         {"destinacia Chorvatsko nakolko dni: 7", "odkial Bratislava kam : Split"}) {
+        const bool ukazany = obrazovka.find(riadok + "\r\n") != std::string::npos ||
+                             z_rury.find(riadok + "\n") != std::string::npos;
+        EXPECT_TRUE(ukazany) << "the replies are not the ones typed: " << obrazovka;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Uloha, TerminalStops,
-                         ::testing::Values(zastavenia{"CtrlZThenFg", "zf", false, false},
-                                           zastavenia{"CtrlZAndFgTwice", "zfzf", false, false},
-                                           zastavenia{"CtrlZBgFg", "zbf", false, false},
-                                           zastavenia{"KillTtin", "if", false, false},
-                                           zastavenia{"KillTtou", "of", false, false},
-                                           zastavenia{"KillTtouAfterAStopAtARead", "zbfof", false, false},
-                                           zastavenia{"KillTtinAfterAStopAtARead", "zbfif", false, false},
-                                           zastavenia{"UnderAWrapper", "zfzf", true, false},
-                                           zastavenia{"OutputOnAPipe", "zbf", false, true}),
-                         [](const auto& info) { return std::string(info.param.nazov); });
-
-// The output held with Ctrl-S before the last reply, Ctrl-Z, then Ctrl-Q and bg: the program goes
-// on in the background, prints the report and reaches the wait. There it must stop as any program
-// does that touches the terminal from the background, and take nothing of it.
-TEST_F(TerminalJob, ReachingTheWaitInTheBackgroundStopsItUntilFg)
-{
-    ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
-    pis("Chorvatsko\r7\rBratislava\r");
-    ASSERT_TRUE(cakaj_na_text("kam")) << obrazovka;
-    pis("\x13Split\r");
-    ASSERT_TRUE(stale_bezi());
-    pis("\x1a");
-    ASSERT_EQ(hlasenie(), SIGTSTP);
-    ASSERT_NO_FATAL_FAILURE(napis_pre_shell());
-    pis("\x11");
-    prikaz('b');
-
-    ASSERT_EQ(hlasenie(), SIGTTIN) << "took the terminal from the background";
-    EXPECT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
-    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "changed the terminal from the background";
-    EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
-
-    ASSERT_NO_FATAL_FAILURE(v_popredi());
-    ASSERT_TRUE(stale_bezi());
-    EXPECT_EQ(kolko_vyziev(), 2U) << "the prompt was not shown again after fg";
-    ukonci_klavesom();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Priestor, TerminalSpace,
+    ::testing::Values(priestor{"OwnWindowCtrlZAtTheWait", start::okno, vyzva, "z"},
+                      priestor{"OwnWindowKillTstpTtinTtouAtTheWait", start::okno, vyzva, "tio"},
+                      priestor{"OwnWindowCtrlZAndKillAtAQuestion", start::okno, otazka_pd, "ztio"},
+                      priestor{"OwnWindowKillContAtTheWait", start::okno, vyzva, "c"},
+                      priestor{"OwnWindowArrowKeyInPieces", start::okno, vyzva, "e"},
+                      priestor{"OwnWindowLetterInPieces", start::okno, vyzva, "u"},
+                      priestor{"JobCtrlZThenFgAtTheWait", start::uloha, vyzva, "zf"},
+                      priestor{"JobCtrlZAndFgTwiceAtTheWait", start::uloha, vyzva, "zfzf"},
+                      priestor{"JobCtrlZBgFgAtTheWait", start::uloha, vyzva, "zbf"},
+                      priestor{"JobKillTstpTtinTtouAtTheWait", start::uloha, vyzva, "tfifof"},
+                      priestor{"JobKillTtinTtouAfterAStopAtARead", start::uloha, vyzva, "zbfifof"},
+                      priestor{"JobKillContWhileWaiting", start::uloha, vyzva, "c"},
+                      priestor{"JobArrowKeyInPieces", start::uloha, vyzva, "e"},
+                      priestor{"JobLetterInPieces", start::uloha, vyzva, "u"},
+                      priestor{"JobCtrlZThenFgAtAQuestion", start::uloha, otazka_pd, "zfzf"},
+                      priestor{"JobKillTstpTtinTtouAtAQuestion", start::uloha, otazka_pd, "tfifof"},
+                      priestor{"JobCtrlZBgFgAtAQuestion", start::uloha, otazka_kam, "zbf"},
+                      priestor{"JobKillContAtAQuestion", start::uloha, otazka_pd, "c"},
+                      priestor{"JobReachingTheWaitInTheBackground", start::uloha, otazka_kam, "wf"},
+                      priestor{"WrapperCtrlZAndFgTwiceAtTheWait", start::obal, vyzva, "zfzf"},
+                      priestor{"WrapperCtrlZBgFgAtAQuestion", start::obal, otazka_pd, "zbf"},
+                      priestor{"PipeCtrlZBgFgAtTheWait", start::rura, vyzva, "zbf"},
+                      priestor{"PipeCtrlZThenFgAtAQuestion", start::rura, otazka_pd, "zf"},
+                      priestor{"BackgroundStartThenCtrlZAtAQuestion", start::pozadie, otazka_pd, "zf"},
+                      priestor{"BackgroundStartThenCtrlZAtTheWait", start::pozadie, vyzva, "zbf"},
+                      priestor{"IgnoredTtouReachingTheWaitInTheBackground", start::bez_ttou, otazka_kam,
+                               "wf"},
+                      priestor{"IgnoredTtouCtrlZThenFgAtTheWait", start::bez_ttou, vyzva, "zfif"}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 // The key has come, but the output is held with Ctrl-S, so the program still has the line end to
 // write. The wait is over: what the user presses now meets the program as the caller left it.
