@@ -5,6 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <ctime>
 #include <ostream>
@@ -103,6 +116,93 @@ TEST(DialogPrices, AreTheGeneratorsFirstTwoDrawsSeededWithTheClock)
         }
     }
     GTEST_SKIP() << "the clock moved on during every run";
+}
+
+// CPU time that a process has used so far, from /proc/PID/stat: utime and stime, in clock ticks.
+long cas_procesora(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string riadok;
+    std::getline(stat, riadok);
+    // After the command's name in parentheses, utime and stime are the 12th and 13th fields.
+    std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
+    std::string pole;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 1; i <= 11 && polia >> pole; ++i) {}
+    polia >> utime >> stime;
+    return utime + stime;
+}
+
+// An input that another program left non-blocking, from a writer that keeps its end open and
+// takes its time: every read would say "try again" at once. The program must wait for each reply
+// without spinning, take the replies as they come, and not hang with its output into a pipe.
+TEST(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
+{
+    if (na_windows()) {
+        GTEST_SKIP() << "O_NONBLOCK and /proc are POSIX";
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::array<int, 2> vstup{};
+    std::array<int, 2> vystup{};
+    ASSERT_EQ(pipe2(vstup.data(), O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(vystup.data(), O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(vstup[0], STDIN_FILENO);
+        dup2(vystup[1], STDOUT_FILENO);
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        signal(SIGPIPE, SIG_DFL);
+        spusti_prikaz(prikaz_programu());
+    }
+    close(vstup[0]);
+    close(vystup[1]);
+    const auto pis = [&vstup](std::string_view text) {
+        ASSERT_EQ(write(vstup[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    std::string vypis;
+    const auto citaj_kym = [&](const std::string& text) {
+        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (vypis.find(text) == std::string::npos && std::chrono::steady_clock::now() < koniec) {
+            pollfd p{vystup[0], POLLIN, 0};
+            std::array<char, 4096> blok{};
+            if (poll(&p, 1, 100) == 1) {
+                const ssize_t n = read(vystup[0], blok.data(), blok.size());
+                if (n <= 0) {
+                    break;
+                }
+                vypis.append(blok.data(), static_cast<std::size_t>(n));
+            }
+        }
+        return vypis.find(text) != std::string::npos;
+    };
+
+    pis("Chorvatsko\n");
+    EXPECT_TRUE(citaj_kym("zadaj pd\n")) << vypis;
+    const long pred = cas_procesora(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long spotreba = cas_procesora(pid) - pred;
+    EXPECT_LT(spotreba, sysconf(_SC_CLK_TCK) / 5) << "spun for the reply: " << spotreba << " ticks in 2 s";
+    pis("7\nBratislava\nSplit\n");
+    EXPECT_TRUE(citaj_kym("cena spolu")) << "the replies were not taken as they came: " << vypis;
+    EXPECT_TRUE(citaj_kym("klavesu . . .\n"))
+        << "the wait did not take the line end left after the last reply";
+    close(vstup[1]);
+    close(vystup[0]);
+    int stav = 0;
+    pid_t skoncil = 0;
+    for (int i = 0; i < 100 && (skoncil = waitpid(pid, &stav, WNOHANG)) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (skoncil != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &stav, 0);
+        FAIL() << "hung with its output into a pipe";
+    }
+    EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0);
+    EXPECT_NE(vypis.find("destinacia Chorvatsko nakolko dni: 7\n"), std::string::npos) << vypis;
+    EXPECT_NE(vypis.find("odkial Bratislava kam : Split\n"), std::string::npos) << vypis;
 }
 
 // "--" ends the options, and nothing follows it: the dialogue runs as with no argument.
