@@ -101,6 +101,9 @@ void Terminal::spusti_na_terminali()
         break;
     }
     dup2(chyby_do_rury ? rura[1] : sluha, STDERR_FILENO);
+    if (chyby_prec) {
+        dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), STDERR_FILENO);
+    }
     close(sluha);
     if (neblokujuci) {
         fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);

@@ -36,6 +36,7 @@ protected:
     // What the program meets; a derived fixture sets it in its constructor.
     vystup kam_vystup = vystup::terminal;
     bool chyby_do_rury = false;   // standard error joins the output's pipe, as nohup does
+    bool chyby_prec = false;      // standard error thrown away: `cestovka 2>/dev/null`
     std::vector<int> ignorovane;  // signals that the parent ignores
     bool neblokujuci = false;     // the terminal left non-blocking (O_NONBLOCK) by an earlier program
     bool ako_uloha = false;       // a job-control shell runs it as a job of its own

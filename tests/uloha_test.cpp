@@ -122,6 +122,7 @@ enum class start {
     rura,     // a job with its output into a pipe: `cestovka | cat`
     pozadie,  // started in the background, `cestovka &`, then fg
     bez_ttou, // a job whose parent ignores SIGTTOU: `sh -c "trap '' TTOU; exec cestovka"`
+    bez_chyb, // a job with its standard error thrown away: `cestovka 2>/dev/null`
 };
 
 // One step a letter: 'z' Ctrl-Z; 't', 'i', 'o' `kill -TSTP`, `-TTIN`, `-TTOU` to the job; 'c'
@@ -156,6 +157,7 @@ protected:
         if (ako == start::bez_ttou) {
             ignorovane = {SIGTTOU};
         }
+        chyby_prec = ako == start::bez_chyb;
     }
 
     [[nodiscard]] bool konci_na(const std::string& text) const
@@ -376,7 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"BackgroundStartThenCtrlZAtTheWait", start::pozadie, vyzva, "zbf"},
                       priestor{"IgnoredTtouReachingTheWaitInTheBackground", start::bez_ttou, otazka_kam,
                                "wf"},
-                      priestor{"IgnoredTtouCtrlZThenFgAtTheWait", start::bez_ttou, vyzva, "zfif"}),
+                      priestor{"IgnoredTtouCtrlZThenFgAtTheWait", start::bez_ttou, vyzva, "zfif"},
+                      priestor{"StderrThrownAwayCtrlZThenFgAtTheWait", start::bez_chyb, vyzva, "zf"},
+                      priestor{"StderrThrownAwayCtrlZThenFgAtAQuestion", start::bez_chyb, otazka_pd, "zf"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // The key has come, but the output is held with Ctrl-S, so the program still has the line end to
