@@ -61,11 +61,11 @@ done
 # The OpenSSF guide's options, as the compiler and the linker were given them, and as the
 # binary (the build's own, with its symbols) shows them.
 skontroluj_ochranu() {
-    local build=$1 procesor=$2 prikaz spojenie hlavicky dynamicke priznak vstup_main prva
+    local build=$1 procesor=$2 prikaz spojenie hlavicky dynamicke priznak vstup_main prva vlastnosti
     prikaz=$(python3 -c 'import json, sys
 print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endswith("src/main.cpp")))' \
         "$build/compile_commands.json")
-    spojenie=$(cat "$build/CMakeFiles/cestovka.dir/link.txt")
+    spojenie=$(ninja -C "$build" -t commands cestovka | tail -n 1)
     local prepinace=(-fPIE -fstack-protector-strong -fstack-clash-protection -ftrivial-auto-var-init=zero
         -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing -Werror=format-security
         -D_FORTIFY_SOURCE=3 -D_GLIBCXX_ASSERTIONS)
@@ -91,7 +91,12 @@ print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endsw
     prva=$("$procesor-linux-gnu-objdump" -d --no-show-raw-insn --disassemble=main "$build/cestovka" |
         grep -A1 '<main>:' | tail -n 1 | awk '{print $2}')
     grep -Eqx "$vstup_main" <<< "$prva" || zlyhanie "$build: main begins with $prva, not a landing pad ($vstup_main)"
-    echo "$build: the guide's options compiled and linked in; PIE, full RELRO, no executable stack, $prva at main"
+    # The README says that control-flow protection is compiled in but not enforced, since Debian
+    # 12's start files carry no CET or BTI property: a toolchain that marks the binary must change it.
+    vlastnosti=$(readelf -nW "$build/cestovka" | grep -E 'feature:' || true)
+    ! grep -Eq 'IBT|SHSTK|BTI' <<< "$vlastnosti" ||
+        zlyhanie "$build: marked for enforced control-flow protection ($vlastnosti); the README says it is not"
+    echo "$build: the guide's options compiled and linked in; PIE, full RELRO, no executable stack, $prva at main, no CET or BTI property"
 }
 
 # The .deb of one build: contents, both runtimes shared, Depends, lintian, and the program from
@@ -130,7 +135,7 @@ skontroluj_deb() {
 # The tarball of one static build: contents, no loader and no shared library, and the program
 # from it giving the report where no C library exists (run by the launcher given, if any).
 skontroluj_tgz() {
-    local build=$1 procesor=$2 tgz koren program
+    local build=$1 procesor=$2 tgz koren program jadro
     shift 2
     tgz=$(ls "$build"/cestovka-*-Linux-"$procesor".tar.gz)
     baliky+=("$tgz")
@@ -144,7 +149,11 @@ skontroluj_tgz() {
     ! readelf -lW "$program" | grep -q INTERP || zlyhanie "$(basename "$tgz") needs a loader"
     ! readelf -dW "$program" | grep -q NEEDED || zlyhanie "$(basename "$tgz") needs a shared library"
     readelf -hW "$program" | grep -q 'Type: *DYN' || zlyhanie "$(basename "$tgz") is not position-independent"
-    echo "static, position-independent, no loader"
+    # The kernel floor that the README states for this tarball is the one in its ABI tag note.
+    jadro=$(readelf -nW "$program" | sed -n 's/.*OS: Linux, ABI: \([0-9.]*\).*/\1/p')
+    grep -F "| \`$(basename "$tgz")\` |" README.md | grep -qF "| $jadro |" ||
+        zlyhanie "$(basename "$tgz") needs kernel $jadro, which the README does not say"
+    echo "static, position-independent, no loader, kernel $jadro or newer as the README says"
     CESTOVKA_EXE="$program" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
 }
 
@@ -202,23 +211,23 @@ PY
 tests/wine.sh "$e2e" "$exe" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample' | tee "$docasny/wine"
 grep -q '^\[  PASSED  \] 1 test\.$' "$docasny/wine" || zlyhanie "the exe from the .zip did not run under Wine"
 
-echo "-- reproducible: the same sources in another folder pack to the same bytes"
-kopia="$docasny/kopia/cestovka"
-mkdir -p "$kopia"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$kopia"
-(
-    cd "$kopia"
-    cmake --preset ci -DBUILD_TESTING=OFF > /dev/null && cmake --build --preset ci > /dev/null
-    for preset in arm64 portable portable-arm64 windows; do
-        cmake --preset $preset > /dev/null && cmake --build --preset $preset > /dev/null
-    done
-    for preset in ci arm64 portable portable-arm64 windows; do
-        (cd "build/$preset" && cpack > /dev/null)
-    done
-)
+echo "-- the packager's steps as the README gives them, in two clones: lintian-clean and the same bytes"
+# The block that begins with SOURCE_DATE_EPOCH, run as it stands.
+awk '/^export SOURCE_DATE_EPOCH/,/^```$/' README.md | grep -v '^```' > "$docasny/vydanie.sh"
+grep -q 'CESTOVKA_MAINTAINER' "$docasny/vydanie.sh" || zlyhanie "the README's release steps do not name the maintainer"
+for kopia in kopia1 kopia2; do
+    git clone -q "$koren_zdrojov" "$docasny/$kopia/cestovka"
+    (cd "$docasny/$kopia/cestovka" && unset SOURCE_DATE_EPOCH && bash -e "$docasny/vydanie.sh" > /dev/null)
+done
 for balik in "${baliky[@]}" "$zip"; do
-    druhy="$kopia/build/$(basename "$(dirname "$balik")")/$(basename "$balik")"
-    sha256sum "$balik" "$druhy"
-    cmp "$balik" "$druhy" || zlyhanie "$(basename "$balik") differs between the two folders"
+    relativne="build/$(basename "$(dirname "$balik")")/$(basename "$balik")"
+    sha256sum "$docasny/kopia1/cestovka/$relativne" "$docasny/kopia2/cestovka/$relativne"
+    cmp "$docasny/kopia1/cestovka/$relativne" "$docasny/kopia2/cestovka/$relativne" ||
+        zlyhanie "$(basename "$balik") differs between the two folders"
+done
+for deb in "$docasny"/kopia1/cestovka/build/*/cestovka_*.deb; do
+    lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
+    ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with $(basename "$deb") built as the README says"
+    echo "$(basename "$deb"): lintian-clean, maintainer $(dpkg-deb -f "$deb" Maintainer)"
 done
 echo "packages are lintian-clean, hardened, reproducible, and the program from each gives the report"
