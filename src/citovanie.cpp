@@ -15,21 +15,35 @@ std::size_t pismeno(std::string_view s)
         return prvy >= 0x20 && prvy != 0x7f ? 1 : 0;
     }
     std::size_t dlzka = 0;
-    unsigned char od = 0x80; // the range of the second byte, which rules out what is not UTF-8
-    unsigned char po = 0xbf;
     if (prvy >= 0xc2 && prvy <= 0xdf) {
         dlzka = 2;
-        od = prvy == 0xc2 ? 0xa0 : 0x80; // C1 controls are U+0080 to U+009F
     } else if (prvy >= 0xe0 && prvy <= 0xef) {
         dlzka = 3;
-        od = prvy == 0xe0 ? 0xa0 : 0x80;
-        po = prvy == 0xed ? 0x9f : 0xbf;
     } else if (prvy >= 0xf0 && prvy <= 0xf4) {
         dlzka = 4;
-        od = prvy == 0xf0 ? 0x90 : 0x80;
-        po = prvy == 0xf4 ? 0x8f : 0xbf;
     } else {
         return 0;
+    }
+    // The second byte's range rules out C1 controls, overlong forms, surrogates and code points
+    // beyond U+10FFFF.
+    unsigned char od = 0x80;
+    unsigned char po = 0xbf;
+    switch (prvy) {
+    case 0xc2: // U+0080 to U+009F are the C1 controls
+    case 0xe0:
+        od = 0xa0;
+        break;
+    case 0xed:
+        po = 0x9f;
+        break;
+    case 0xf0:
+        od = 0x90;
+        break;
+    case 0xf4:
+        po = 0x8f;
+        break;
+    default:
+        break;
     }
     if (s.size() < dlzka || b(1) < od || b(1) > po) {
         return 0;
