@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,12 +34,18 @@ void Terminal::SetUp()
     ASSERT_EQ(pipe2(rura.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(prikazy.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(hlasenia.data(), O_CLOEXEC), 0);
+    if (shell_zanikol) {
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
     pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         zaloz_relaciu();
         if (ako_uloha) {
             ved_ulohu();
+        }
+        if (shell_zanikol) {
+            opust_ulohu();
         }
         spusti_na_terminali();
     }
@@ -52,10 +59,21 @@ void Terminal::SetUp()
         program = hlasenie();
         ASSERT_GT(program, 0) << "the job did not start";
     }
+    if (shell_zanikol) {
+        // The program is the test's to wait for now.
+        vodca = pid;
+        pid = hlasenie();
+        ASSERT_GT(pid, 0) << "the job did not start";
+    }
 }
 
 void Terminal::TearDown()
 {
+    if (vodca > 0) {
+        kill(vodca, SIGKILL);
+        waitpid(vodca, nullptr, 0);
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
     if (program > 0) {
         kill(-program, SIGKILL);
     }
@@ -155,6 +173,32 @@ void Terminal::ved_ulohu()
         kill(-uloha, SIGCONT);
     }
     _exit(WIFEXITED(stav_ulohy) ? WEXITSTATUS(stav_ulohy) : 128 + WTERMSIG(stav_ulohy));
+}
+
+void Terminal::opust_ulohu()
+{
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t shell = fork();
+    if (shell == 0) {
+        const pid_t uloha = fork();
+        if (uloha == 0) {
+            setpgid(0, 0);
+            if (!zacina_v_pozadi) {
+                tcsetpgrp(sluha, getpid());
+            }
+            spusti_na_terminali();
+        }
+        setpgid(uloha, uloha);
+        if (!zacina_v_pozadi) {
+            tcsetpgrp(sluha, uloha);
+        }
+        hlas(uloha);
+        _exit(0);
+    }
+    waitpid(shell, nullptr, 0);
+    for (;;) {
+        pause();
+    }
 }
 
 void Terminal::hlas(int cislo)

@@ -42,6 +42,7 @@ protected:
     bool ako_uloha = false;       // a job-control shell runs it as a job of its own
     bool pod_obalom = false;      // run by a wrapper, as `sh -c 'cestovka; true'`
     bool zacina_v_pozadi = false; // the job starts in the background, as `cestovka &`
+    bool shell_zanikol = false;   // the job's shell exits at once: the job's group is orphaned
 
     void pis(const std::string& text);
     // The terminal's settings now.
@@ -84,6 +85,7 @@ protected:
     termios na_zaciatku{};
     pid_t pid = -1;     // the program, or the job-control shell that runs it
     pid_t program = -1; // the job's process group, under that shell
+    pid_t vodca = -1;   // the session's leader, when the job's shell is gone
     int stav = 0;
     bool skoncil = false;
     std::string obrazovka; // everything shown so far, on the terminal and through the pipe
@@ -101,6 +103,9 @@ private:
     // own, in the foreground, and reports every stop to the test, which then says how to go on.
     // The program must not lead a session itself: the kernel discards stops of an orphaned group.
     [[noreturn]] void ved_ulohu();
+    // The same shell that starts the job and exits at once, under a session leader that stays.
+    // The job's parent is then the test (a subreaper), outside the session: its group is orphaned.
+    [[noreturn]] void opust_ulohu();
     void hlas(int cislo);
 
     std::array<int, 2> rura{-1, -1};     // standard output, when it goes to a pipe

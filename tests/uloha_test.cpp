@@ -383,6 +383,49 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"StderrThrownAwayCtrlZThenFgAtAQuestion", start::bez_chyb, otazka_pd, "zf"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+// The job's shell has exited, and the job's group is orphaned: no shell can take it back, so the
+// kernel drops its stops, and from the background it can neither read the terminal nor change it.
+class TerminalOrphaned : public TerminalJob {
+protected:
+    TerminalOrphaned()
+    {
+        ako_uloha = false;
+        shell_zanikol = true;
+    }
+};
+
+// Not the leader of its session, the program cannot know beforehand that the stop will be
+// dropped: it gives the terminal back, and takes it again when no stop comes.
+TEST_F(TerminalOrphaned, InTheForegroundCtrlZChangesNothingButThePromptShownAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("\x1a");
+    ASSERT_TRUE(cakaj_na_vyzvy(2)) << "the prompt was not shown again: " << obrazovka;
+    EXPECT_TRUE(stale_bezi()) << "ended by a stop that the kernel dropped";
+    EXPECT_TRUE(v_rezime_klavesu()) << "did not take the terminal again after the dropped stop";
+    ukonci_klavesom();
+}
+
+class TerminalOrphanedInTheBackground : public TerminalOrphaned {
+protected:
+    TerminalOrphanedInTheBackground() { zacina_v_pozadi = true; }
+};
+
+// No stop can bring it to the foreground: every read fails, the run ends with the first failure,
+// and the line that the user types for the shell stays theirs.
+TEST_F(TerminalOrphanedInTheBackground, EndsWithoutTouchingTheTerminal)
+{
+    pis("ls\r");
+    ASSERT_TRUE(skonci()) << "waited for a foreground that can never come";
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 1);
+    EXPECT_NE(obrazovka.find("cestovka: odpoved sa nepodarilo precitat: Input/output error\r\n"),
+              std::string::npos)
+        << obrazovka;
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "changed the terminal from the background";
+    EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
+}
+
 // The key has come, but the output is held with Ctrl-S, so the program still has the line end to
 // write. The wait is over: what the user presses now meets the program as the caller left it.
 struct po_klavese {
