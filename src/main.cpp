@@ -64,12 +64,12 @@ struct nevypisana_otazka {
 
 void opytaj_sa(std::string_view otazka)
 {
+    pytame_sa(otazka);
     errno = 0;
     std::cout << otazka << std::endl;
     if (!std::cout) {
         throw nevypisana_otazka{errno};
     }
-    pytame_sa(otazka);
 }
 
 // A reply too long for memory leaves the stream bad with only the part read so far behind;

@@ -25,8 +25,9 @@ enum stav_terminalu : std::sig_atomic_t {
 volatile std::sig_atomic_t stav = pri_otazke;
 volatile std::sig_atomic_t chyba_vratenia = 0; // errno of the first give-back that failed
 volatile std::sig_atomic_t pokracovania = 0;   // how many times the program was continued
-const char* volatile otazka = "";
-volatile std::size_t dlzka_otazky = 0;
+// What the user was last asked, as it is shown again.
+const char* volatile pytane = "";
+volatile std::size_t dlzka_pytaneho = 0;
 termios povodny{};
 termios jeden_klaves{};
 bool vystup_na_terminal = false;
@@ -104,10 +105,10 @@ void pokracuj_v_behu()
     // In the foreground the shell's job lines have taken the screen: ask again.
     if (stav == zastaveny && v_popredi(STDOUT_FILENO)) {
         stav = pri_otazke;
-        ukaz(otazka, dlzka_otazky);
+        ukaz(pytane, dlzka_pytaneho);
         ukaz("\n", 1);
     } else if (stav == vrateny && v_popredi(STDIN_FILENO) && vezmi()) {
-        ukaz(otazka, dlzka_otazky);
+        ukaz(pytane, dlzka_pytaneho);
         vyzva_na_riadku = 1;
     }
 }
@@ -231,11 +232,11 @@ void sleduj_terminal()
     }
 }
 
-void pytame_sa(std::string_view text)
+void pytame_sa(std::string_view otazka)
 {
     const bez_signalov drz;
-    otazka = text.data();
-    dlzka_otazky = text.size();
+    pytane = otazka.data();
+    dlzka_pytaneho = otazka.size();
 }
 
 bool drz_terminal()

@@ -166,8 +166,8 @@ TEST(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
         const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (vypis.find(text) == std::string::npos && std::chrono::steady_clock::now() < koniec) {
             pollfd p{vystup[0], POLLIN, 0};
-            std::array<char, 4096> blok{};
             if (poll(&p, 1, 100) == 1) {
+                std::array<char, 4096> blok{};
                 const ssize_t n = read(vystup[0], blok.data(), blok.size());
                 if (n <= 0) {
                     break;
