@@ -4,10 +4,14 @@
 #include <cstdio>
 
 // std::cin reads through the C library's stdin here, which keeps a read error apart from the end.
-void priprav_vstup() {}
+// errno may hold whatever start-up left in it; from here on, only a failure sets it.
+void priprav_vstup()
+{
+    errno = 0;
+}
 
-// The C library keeps no cause beside the error flag; errno still holds the one that the failed
-// read left, unless a later call has changed it.
+// The C library keeps no cause beside the error flag; errno holds the one that the failed read
+// left, or none, and then the read failed as any input or output can.
 int chyba_vstupu()
 {
     if (std::ferror(stdin) == 0) {

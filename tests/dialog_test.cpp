@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -237,8 +238,16 @@ TEST_P(DialogReadFailure, ShowsNothingOfItAndEndsWithStatusOne)
     const beh b = spusti("", n);
     skontroluj_vystup(b, {"", "0", "", ""});
     EXPECT_EQ(b.kod, 1);
-    EXPECT_EQ(b.chyby, na_platforme(std::string("cestovka: odpoved sa nepodarilo precitat: ") +
-                                    GetParam().pricina + "\n"));
+    const std::string co = "cestovka: odpoved sa nepodarilo precitat: ";
+    if (na_windows()) {
+        // The cause is the C runtime's mapping of the system's error, which differs between
+        // Windows and Wine: one line, with a cause after what failed.
+        EXPECT_EQ(b.chyby.rfind(co, 0), 0U) << b.chyby;
+        EXPECT_GT(b.chyby.size(), co.size() + 2) << "no cause";
+        EXPECT_EQ(b.chyby.find('\n'), b.chyby.size() - 1) << b.chyby;
+    } else {
+        EXPECT_EQ(b.chyby, co + GetParam().pricina + "\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Citanie, DialogReadFailure,
@@ -267,6 +276,12 @@ TEST_P(DialogArguments, AnswerWithoutAskingAnything)
 {
     if (GetParam().vystup_do != nullptr && na_windows()) {
         GTEST_SKIP() << GetParam().vystup_do << " is a POSIX device";
+    }
+    const auto mimo_ascii = [](const std::string& a) {
+        return std::any_of(a.begin(), a.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    if (na_windows() && std::any_of(GetParam().zadane.begin(), GetParam().zadane.end(), mimo_ascii)) {
+        GTEST_SKIP() << "Windows hands a program its arguments in the ANSI code page, not as the bytes given";
     }
     nastavenia_behu n;
     n.argumenty = GetParam().zadane;
@@ -319,20 +334,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "cestovka: nadbytocny argument '--help'; pozri 'cestovka --help'\n",
                   2},
-        argumenty{
-            "ControlBytesCannotReachTheTerminal",
-            {"a\x1b[31mX\x9b"
-             "2J\a\x7f\n\xc2\x9b"},
-            "",
-            "cestovka: neznamy argument 'a\\033[31mX\\2332J\\a\\177\\n\\302\\233'; pozri 'cestovka --help'\n",
-            2},
-        argumenty{
-            "BytesThatAreNotUtf8AreEscaped",
-            {"\xff\xc5\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"},
-            "",
-            "cestovka: neznamy argument '\\377\\305\\300\\257\\355\\240\\200\\364\\220\\200\\200'; pozri "
-            "'cestovka --help'\n",
-            2},
+        argumenty{"ControlBytesCannotReachTheTerminal",
+                  {"a\x1b[31mX\x1b[2J\a\x7f\n"},
+                  "",
+                  "cestovka: neznamy argument 'a\\033[31mX\\033[2J\\a\\177\\n'; pozri 'cestovka --help'\n",
+                  2},
+        argumenty{"C1ControlsAndBytesThatAreNotUtf8AreEscaped",
+                  {"\x9b"
+                   "2J\xc2\x9b\xff\xc5\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"},
+                  "",
+                  "cestovka: neznamy argument "
+                  "'\\2332J\\302\\233\\377\\305\\300\\257\\355\\240\\200\\364\\220\\200\\200'; "
+                  "pozri 'cestovka --help'\n",
+                  2},
         argumenty{"LettersStayQuotesAreEscaped",
                   {"Ko\xc5\xa1ice's\\\xe2\x82\xac\xf0\x9f\x9a\x80"},
                   "",
