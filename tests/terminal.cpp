@@ -142,7 +142,7 @@ void Terminal::spusti_na_terminali()
     spusti_prikaz(spustit);
 }
 
-void Terminal::ved_ulohu()
+pid_t Terminal::zacni_ulohu()
 {
     // A shell ignores SIGTTOU, so that it can take the terminal back from a stopped job.
     signal(SIGTTOU, SIG_IGN);
@@ -159,6 +159,12 @@ void Terminal::ved_ulohu()
         tcsetpgrp(sluha, uloha);
     }
     hlas(uloha);
+    return uloha;
+}
+
+void Terminal::ved_ulohu()
+{
+    const pid_t uloha = zacni_ulohu();
     int stav_ulohy = 0;
     while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
         tcsetpgrp(sluha, getpgrp());
@@ -177,22 +183,9 @@ void Terminal::ved_ulohu()
 
 void Terminal::opust_ulohu()
 {
-    signal(SIGTTOU, SIG_IGN);
     const pid_t shell = fork();
     if (shell == 0) {
-        const pid_t uloha = fork();
-        if (uloha == 0) {
-            setpgid(0, 0);
-            if (!zacina_v_pozadi) {
-                tcsetpgrp(sluha, getpid());
-            }
-            spusti_na_terminali();
-        }
-        setpgid(uloha, uloha);
-        if (!zacina_v_pozadi) {
-            tcsetpgrp(sluha, uloha);
-        }
-        hlas(uloha);
+        zacni_ulohu();
         _exit(0);
     }
     waitpid(shell, nullptr, 0);

@@ -102,6 +102,9 @@ private:
     // A job-control shell in miniature. It runs the program as a job in a process group of its
     // own, in the foreground, and reports every stop to the test, which then says how to go on.
     // The program must not lead a session itself: the kernel discards stops of an orphaned group.
+    // Starts the program as a job of its own, in the foreground unless `zacina_v_pozadi`, and
+    // reports its process group to the test.
+    pid_t zacni_ulohu();
     [[noreturn]] void ved_ulohu();
     // The same shell that starts the job and exits at once, under a session leader that stays.
     // The job's parent is then the test (a subreaper), outside the session: its group is orphaned.
