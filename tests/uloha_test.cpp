@@ -126,8 +126,8 @@ enum class start {
 };
 
 // One step a letter: 'z' Ctrl-Z; 't', 'i', 'o' `kill -TSTP`, `-TTIN`, `-TTOU` to the job; 'c'
-// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key
-// and 'u' a letter with diacritics, each in two pieces 150 ms apart; 'w', at the last question,
+// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key,
+// 'g' F5 and 'u' a letter with diacritics, each in two pieces 150 ms apart; 'w', at the last question,
 // the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q and bg, so that the program
 // reaches the wait in the background.
 struct priestor {
@@ -330,6 +330,9 @@ TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
         case 'u':
             ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\xc5", "\xbe"));
             break;
+        case 'g':
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\x1b[1", "5~"));
+            break;
         default:
             ASSERT_NO_FATAL_FAILURE(cakanie_v_pozadi());
             break;
@@ -365,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"JobKillContWhileWaiting", start::uloha, vyzva, "c"},
                       priestor{"JobArrowKeyInPieces", start::uloha, vyzva, "e"},
                       priestor{"JobLetterInPieces", start::uloha, vyzva, "u"},
+                      priestor{"JobFunctionKeyInPieces", start::uloha, vyzva, "g"},
                       priestor{"JobCtrlZThenFgAtAQuestion", start::uloha, otazka_pd, "zfzf"},
                       priestor{"JobKillTstpTtinTtouAtAQuestion", start::uloha, otazka_pd, "tfifof"},
                       priestor{"JobCtrlZBgFgAtAQuestion", start::uloha, otazka_kam, "zbf"},
