@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <string>
@@ -40,6 +41,10 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     const std::size_t uz_ukazane = obrazovka.size();
     pis(GetParam().stlacene);
+    // A whole key ends the wait at once, under no emulator or checker that slows the program:
+    // only a key cut short waits for the rest of itself.
+    const bool hned = cakaj_na_text(vyzva + "\r\n", std::chrono::milliseconds(200));
+    EXPECT_TRUE(hned || !spustac().empty()) << "the wait went on after the whole key";
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
