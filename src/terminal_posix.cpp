@@ -154,11 +154,9 @@ extern "C" void zastav_sa(int signal)
         // cppcheck takes raise for a function that never returns; for a stop it does, once continued.
         // cppcheck-suppress unreachableCode
         chytaj(signal);
-        sigpending(&cakajuce);
-        // No SIGCONT: the kernel dropped the stop, as it does for an orphaned group. Carry on as continued.
-        if (sigismember(&cakajuce, SIGCONT) == 0) {
-            pokracuj_v_behu();
-        }
+        // Continued, or never stopped: the kernel drops the stops of an orphaned group, and no
+        // SIGCONT comes then. Carry on as continued either way; a pending SIGCONT finds it done.
+        pokracuj_v_behu();
     }
     errno = ulozene_errno;
 }
