@@ -98,7 +98,9 @@ void Terminal::zaloz_relaciu()
 {
     close(pani);
     setsid();
-    ioctl(sluha, TIOCSCTTY, 0);
+    if (!cudzi_terminal) {
+        ioctl(sluha, TIOCSCTTY, 0);
+    }
 }
 
 void Terminal::spusti_na_terminali()

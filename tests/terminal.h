@@ -43,6 +43,7 @@ protected:
     bool pod_obalom = false;      // run by a wrapper, as `sh -c 'cestovka; true'`
     bool zacina_v_pozadi = false; // the job starts in the background, as `cestovka &`
     bool shell_zanikol = false;   // the job's shell exits at once: the job's group is orphaned
+    bool cudzi_terminal = false;  // not the program's controlling terminal: `cestovka < /dev/pts/3`
 
     void pis(const std::string& text);
     // The terminal's settings now.

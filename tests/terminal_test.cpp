@@ -103,6 +103,20 @@ TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
     ukonci_klavesom();
 }
 
+// A terminal that is not the program's controlling one has no foreground to wait for: the program
+// takes it at once, and one key ends the wait.
+class TerminalNotControlling : public Terminal {
+protected:
+    TerminalNotControlling() { cudzi_terminal = true; }
+};
+
+TEST_F(TerminalNotControlling, StillWaitsForOneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(v_rezime_klavesu());
+    ukonci_klavesom();
+}
+
 class TerminalPipedOutput : public Terminal {
 protected:
     TerminalPipedOutput() { kam_vystup = vystup::rura; }
