@@ -135,41 +135,68 @@ long cas_procesora(pid_t pid)
     return utime + stime;
 }
 
-// An input that another program left non-blocking, from a writer that keeps its end open and
-// takes its time: every read would say "try again" at once. The program must wait for each reply
-// without spinning, take the replies as they come, and not hang with its output into a pipe.
-TEST(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
-{
-    if (na_windows()) {
-        GTEST_SKIP() << "O_NONBLOCK and /proc are POSIX";
+// An input that another program left non-blocking, from a writer that takes its time: every read
+// would say "try again" at once. The program must wait for each reply without spinning, take the
+// replies as they come, and not hang with its output into a pipe.
+class DialogNonBlockingInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (na_windows()) {
+            GTEST_SKIP() << "O_NONBLOCK and /proc are POSIX";
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        std::array<int, 2> vstup{};
+        std::array<int, 2> vystup{};
+        ASSERT_EQ(pipe2(vstup.data(), O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(vystup.data(), O_CLOEXEC), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(vstup[0], STDIN_FILENO);
+            dup2(vystup[1], STDOUT_FILENO);
+            dup2(vystup[1], STDERR_FILENO);
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            signal(SIGPIPE, SIG_DFL);
+            spusti_prikaz(prikaz_programu());
+        }
+        close(vstup[0]);
+        close(vystup[1]);
+        pisanie = vstup[1];
+        citanie = vystup[0];
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    std::array<int, 2> vstup{};
-    std::array<int, 2> vystup{};
-    ASSERT_EQ(pipe2(vstup.data(), O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(vystup.data(), O_CLOEXEC), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(vstup[0], STDIN_FILENO);
-        dup2(vystup[1], STDOUT_FILENO);
-        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-        signal(SIGPIPE, SIG_DFL);
-        spusti_prikaz(prikaz_programu());
+
+    void TearDown() override
+    {
+        if (pid > 0 && !skoncil) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &stav, 0);
+        }
+        zatvor(pisanie);
+        zatvor(citanie);
     }
-    close(vstup[0]);
-    close(vystup[1]);
-    const auto pis = [&vstup](std::string_view text) {
-        ASSERT_EQ(write(vstup[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    };
-    std::string vypis;
-    const auto citaj_kym = [&](const std::string& text) {
+
+    static void zatvor(int& fd)
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+    void pis(std::string_view text) const
+    {
+        ASSERT_EQ(write(pisanie, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+
+    bool citaj_kym(const std::string& text)
+    {
         const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (vypis.find(text) == std::string::npos && std::chrono::steady_clock::now() < koniec) {
-            pollfd p{vystup[0], POLLIN, 0};
+            pollfd p{citanie, POLLIN, 0};
             if (poll(&p, 1, 100) == 1) {
                 std::array<char, 4096> blok{};
-                const ssize_t n = read(vystup[0], blok.data(), blok.size());
+                const ssize_t n = read(citanie, blok.data(), blok.size());
                 if (n <= 0) {
                     break;
                 }
@@ -177,8 +204,30 @@ TEST(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
             }
         }
         return vypis.find(text) != std::string::npos;
-    };
+    }
 
+    // Whether it ended within five seconds; `stav` then holds how.
+    bool skonci()
+    {
+        for (int i = 0; i < 100 && !skoncil; ++i) {
+            skoncil = waitpid(pid, &stav, WNOHANG) == pid;
+            if (!skoncil) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return skoncil;
+    }
+
+    pid_t pid = -1;
+    int pisanie = -1;
+    int citanie = -1;
+    std::string vypis; // standard output and standard error, as they came
+    int stav = 0;
+    bool skoncil = false;
+};
+
+TEST_F(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
+{
     pis("Chorvatsko\n");
     EXPECT_TRUE(citaj_kym("zadaj pd\n")) << vypis;
     const long pred = cas_procesora(pid);
@@ -189,21 +238,27 @@ TEST(DialogNonBlockingInput, WaitsForRepliesWithoutSpinning)
     EXPECT_TRUE(citaj_kym("cena spolu")) << "the replies were not taken as they came: " << vypis;
     EXPECT_TRUE(citaj_kym("klavesu . . .\n"))
         << "the wait did not take the line end left after the last reply";
-    close(vstup[1]);
-    close(vystup[0]);
-    int stav = 0;
-    pid_t skoncil = 0;
-    for (int i = 0; i < 100 && (skoncil = waitpid(pid, &stav, WNOHANG)) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (skoncil != pid) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &stav, 0);
-        FAIL() << "hung with its output into a pipe";
-    }
+    zatvor(pisanie);
+    zatvor(citanie);
+    ASSERT_TRUE(skonci()) << "hung with its output into a pipe";
     EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0);
     EXPECT_NE(vypis.find("destinacia Chorvatsko nakolko dni: 7\n"), std::string::npos) << vypis;
     EXPECT_NE(vypis.find("odkial Bratislava kam : Split\n"), std::string::npos) << vypis;
+}
+
+// The writer goes away after the first reply, while the program waits for the second: after
+// "try again", the end of the input is still only its end, not a failed read.
+TEST_F(DialogNonBlockingInput, EndsAtTheEndOfTheInputAsAfterAnyOther)
+{
+    pis("Chorvatsko\n");
+    EXPECT_TRUE(citaj_kym("zadaj pd\n")) << vypis;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    zatvor(pisanie);
+    ASSERT_TRUE(skonci()) << "did not end at the end of its input: " << vypis;
+    EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0) << vypis;
+    citaj_kym("cestovka:");
+    EXPECT_EQ(vypis.find("cestovka:"), std::string::npos) << vypis;
+    EXPECT_NE(vypis.find("destinacia Chorvatsko nakolko dni: 0\n"), std::string::npos) << vypis;
 }
 
 // "--" ends the options, and nothing follows it: the dialogue runs as with no argument.
