@@ -28,8 +28,9 @@ bool cely_klaves(std::string_view k)
         if (k.size() < 3) {
             return k.size() == 2 && k[1] != '[' && k[1] != 'O';
         }
+        // SS3 keys carry modifiers before their final byte too, as xterm's Shift-F1 "ESC O 2 P".
         const auto posledny = static_cast<unsigned char>(k.back());
-        return k[1] == 'O' || (posledny >= 0x40 && posledny <= 0x7e);
+        return posledny >= 0x40 && posledny <= 0x7e;
     }
     const std::size_t dlzka = prvy >= 0xf0 ? 4 : prvy >= 0xe0 ? 3 : prvy >= 0xc0 ? 2 : 1;
     return k.size() >= dlzka;

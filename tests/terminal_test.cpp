@@ -9,6 +9,8 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,9 +26,10 @@ TEST_F(Terminal, WaitsWithoutEchoOrLineBufferingUntilAKey)
     EXPECT_NE(pocas.c_lflag & ISIG, 0U) << "Ctrl-C must still stop the wait";
 }
 
+// A key as the terminal sends it: at once, or, over a slow link, in pieces 150 ms apart.
 struct klaves {
     const char* nazov;
-    std::string stlacene; // the bytes the terminal sends for it
+    std::vector<std::string> kusy;
 };
 
 void PrintTo(const klaves& k, std::ostream* os)
@@ -40,9 +43,15 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     const std::size_t uz_ukazane = obrazovka.size();
-    pis(GetParam().stlacene);
-    // A whole key ends the wait at once, under no emulator or checker that slows the program:
-    // only a key cut short waits for the rest of itself.
+    const std::vector<std::string>& kusy = GetParam().kusy;
+    for (std::size_t i = 0; i < kusy.size(); ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        pis(kusy[i]);
+    }
+    // A key ends the wait as soon as it is whole, under no emulator or checker that slows the
+    // program: only a key cut short waits for the rest of itself.
     const bool hned = cakaj_na_text(vyzva + "\r\n", std::chrono::milliseconds(200));
     EXPECT_TRUE(hned || !spustac().empty()) << "the wait went on after the whole key";
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
@@ -51,11 +60,23 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
     EXPECT_EQ(zvysok_vstupu(), "") << "part of the key was left for the shell";
 }
 
-INSTANTIATE_TEST_SUITE_P(Klavesy, TerminalKey,
-                         ::testing::Values(klaves{"Letter", "q"}, klaves{"Enter", "\r"}, klaves{"Space", " "},
-                                           klaves{"ArrowKey", "\x1b[A"},
-                                           klaves{"LetterWithDiacritics", "\xc5\xbe"}),
-                         [](const auto& info) { return std::string(info.param.nazov); });
+INSTANTIATE_TEST_SUITE_P(
+    Klavesy, TerminalKey,
+    ::testing::Values(klaves{"Letter", {"q"}}, klaves{"Enter", {"\r"}}, klaves{"Space", {" "}},
+                      klaves{"ArrowKey", {"\x1b[A"}}, klaves{"AltKey", {"\x1bx"}},
+                      // rxvt's Ctrl-Shift-F1: the lowest final byte a sequence can have
+                      klaves{"FinalByteAt", {"\x1b[11@"}}, klaves{"LetterWithDiacritics", {"\xc5\xbe"}},
+                      klaves{"EuroSign", {"\xe2\x82\xac"}}, klaves{"Emoji", {"\xf0\x9f\x98\x80"}},
+                      // pasted, never finished: as much as a key can be is read, the rest thrown away
+                      klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(20, '1')}},
+                      klaves{"ArrowKeyInThreePieces", {"\x1b", "[", "A"}},
+                      klaves{"FunctionKeyInThreePieces", {"\x1b[1", "5", "~"}},
+                      klaves{"SS3FunctionKeyInPieces", {"\x1bO", "P"}},
+                      klaves{"SS3ModifiedFunctionKeyInPieces", {"\x1bO2", "P"}},
+                      klaves{"ThaiLetterInPieces", {"\xe0\xb8", "\x81"}},
+                      klaves{"EuroSignInPieces", {"\xe2\x82", "\xac"}},
+                      klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 struct prerusenie {
     const char* nazov;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <termios.h>
 
@@ -126,8 +127,8 @@ enum class start {
 };
 
 // One step a letter: 'z' Ctrl-Z; 't', 'i', 'o' `kill -TSTP`, `-TTIN`, `-TTOU` to the job; 'c'
-// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key,
-// 'g' F5 and 'u' a letter with diacritics, each in two pieces 150 ms apart; 'w', at the last question,
+// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key in
+// three pieces, 'g' F5 and 'u' a letter with diacritics in two, 150 ms apart; 'w', at the last question,
 // the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q and bg, so that the program
 // reaches the wait in the background.
 struct priestor {
@@ -263,11 +264,14 @@ protected:
         }
     }
 
-    void klaves_po_castiach(const std::string& prva, const std::string& zvysok)
+    void klaves_po_castiach(const std::vector<std::string>& kusy)
     {
-        pis(prva);
-        std::this_thread::sleep_for(150ms);
-        pis(zvysok);
+        for (std::size_t i = 0; i < kusy.size(); ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(150ms);
+            }
+            pis(kusy[i]);
+        }
         ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
         skoncil_klaves = true;
     }
@@ -325,13 +329,13 @@ TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
             ASSERT_NO_FATAL_FAILURE(do_popredia());
             break;
         case 'e':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\x1b", "[A"));
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\x1b", "[", "A"}));
             break;
         case 'u':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\xc5", "\xbe"));
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\xc5", "\xbe"}));
             break;
         case 'g':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach("\x1b[1", "5~"));
+            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\x1b[1", "5~"}));
             break;
         default:
             ASSERT_NO_FATAL_FAILURE(cakanie_v_pozadi());
@@ -378,6 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"WrapperCtrlZBgFgAtAQuestion", start::obal, otazka_pd, "zbf"},
                       priestor{"PipeCtrlZBgFgAtTheWait", start::rura, vyzva, "zbf"},
                       priestor{"PipeCtrlZThenFgAtAQuestion", start::rura, otazka_pd, "zf"},
+                      priestor{"PipeArrowKeyInPieces", start::rura, vyzva, "e"},
                       priestor{"BackgroundStartThenCtrlZAtAQuestion", start::pozadie, otazka_pd, "zf"},
                       priestor{"BackgroundStartThenCtrlZAtTheWait", start::pozadie, vyzva, "zbf"},
                       priestor{"IgnoredTtouReachingTheWaitInTheBackground", start::bez_ttou, otazka_kam,
