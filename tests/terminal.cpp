@@ -333,7 +333,8 @@ bool Terminal::skonci(std::chrono::milliseconds limit)
         const pid_t r = waitpid(pid, &stav, WNOHANG);
         if (r == pid) {
             skoncil = true;
-            citaj(std::chrono::steady_clock::now() + 100ms);
+            // The terminal hands on what was written in its own time: read until it goes quiet.
+            while (citaj(std::chrono::steady_clock::now() + 100ms)) {}
             return true;
         }
         citaj(std::chrono::steady_clock::now() + 20ms);
