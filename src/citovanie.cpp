@@ -61,7 +61,7 @@ void pridaj_escape(std::string& kam, unsigned char bajt)
     constexpr std::string_view pomenovane = "\a\b\t\n\v\f\r";
     constexpr std::string_view pismena = "abtnvfr";
     kam += '\\';
-    if (const auto i = pomenovane.find(static_cast<char>(bajt)); bajt != 0 && i != std::string_view::npos) {
+    if (const auto i = pomenovane.find(static_cast<char>(bajt)); i != std::string_view::npos) {
         kam += pismena[i];
         return;
     }
