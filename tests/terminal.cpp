@@ -326,6 +326,11 @@ bool Terminal::stale_bezi()
     return !skoncil;
 }
 
+void Terminal::cakaj_na_ticho()
+{
+    while (citaj(std::chrono::steady_clock::now() + 100ms)) {}
+}
+
 bool Terminal::skonci(std::chrono::milliseconds limit)
 {
     const auto koniec = std::chrono::steady_clock::now() + limit;
@@ -333,8 +338,7 @@ bool Terminal::skonci(std::chrono::milliseconds limit)
         const pid_t r = waitpid(pid, &stav, WNOHANG);
         if (r == pid) {
             skoncil = true;
-            // The terminal hands on what was written in its own time: read until it goes quiet.
-            while (citaj(std::chrono::steady_clock::now() + 100ms)) {}
+            cakaj_na_ticho();
             return true;
         }
         citaj(std::chrono::steady_clock::now() + 20ms);

@@ -64,6 +64,9 @@ protected:
     void dojdi_k_cakaniu();
     // Reads what the terminal, or the pipe, shows until `text` appears, or the time is up.
     bool cakaj_na_text(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads the screen until nothing more has come for 100 ms: the terminal hands on what was
+    // written in its own time.
+    void cakaj_na_ticho();
     // Whether the program still runs after a short while; reads the screen meanwhile.
     bool stale_bezi();
     // Waits for the program to end, reading the screen meanwhile.

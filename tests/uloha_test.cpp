@@ -215,6 +215,7 @@ protected:
     void zastav(char krok)
     {
         const int signal = krok == 'i' ? SIGTTIN : krok == 'o' ? SIGTTOU : SIGTSTP;
+        const std::size_t pred_zastavenim = obrazovka.size();
         if (krok == 'z') {
             pis("\x1a");
         } else {
@@ -232,6 +233,12 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(signal));
+        if (!caka() && kam_vystup == vystup::terminal) {
+            // A question ends its own line: a stop there adds none of the program's.
+            cakaj_na_ticho();
+            EXPECT_EQ(obrazovka.find('\n', pred_zastavenim), std::string::npos)
+                << "a line end written at a stop at a question: " << ::testing::PrintToString(obrazovka);
+        }
         if (caka() && kam_vystup == vystup::terminal) {
             // The shell's job line must not be glued to the prompt.
             EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na("\r\n"); }))
