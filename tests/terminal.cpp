@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -135,6 +137,13 @@ void Terminal::spusti_na_terminali()
     }
     for (const int s : ignorovane) {
         signal(s, SIG_IGN);
+    }
+    if (nacitat_skor != nullptr) {
+        setenv("LD_PRELOAD", nacitat_skor, 1);
+        // AddressSanitizer wants its runtime first; the library only stands in for tcsetattr.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     }
     std::vector<std::string> spustit = prikaz_programu();
     if (pod_obalom) {

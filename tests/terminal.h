@@ -35,15 +35,16 @@ protected:
 
     // What the program meets; a derived fixture sets it in its constructor.
     vystup kam_vystup = vystup::terminal;
-    bool chyby_do_rury = false;   // standard error joins the output's pipe, as nohup does
-    bool chyby_prec = false;      // standard error thrown away: `cestovka 2>/dev/null`
-    std::vector<int> ignorovane;  // signals that the parent ignores
-    bool neblokujuci = false;     // the terminal left non-blocking (O_NONBLOCK) by an earlier program
-    bool ako_uloha = false;       // a job-control shell runs it as a job of its own
-    bool pod_obalom = false;      // run by a wrapper, as `sh -c 'cestovka; true'`
-    bool zacina_v_pozadi = false; // the job starts in the background, as `cestovka &`
-    bool shell_zanikol = false;   // the job's shell exits at once: the job's group is orphaned
-    bool cudzi_terminal = false;  // not the program's controlling terminal: `cestovka < /dev/pts/3`
+    bool chyby_do_rury = false;         // standard error joins the output's pipe, as nohup does
+    bool chyby_prec = false;            // standard error thrown away: `cestovka 2>/dev/null`
+    std::vector<int> ignorovane;        // signals that the parent ignores
+    bool neblokujuci = false;           // the terminal left non-blocking (O_NONBLOCK) by an earlier program
+    bool ako_uloha = false;             // a job-control shell runs it as a job of its own
+    bool pod_obalom = false;            // run by a wrapper, as `sh -c 'cestovka; true'`
+    bool zacina_v_pozadi = false;       // the job starts in the background, as `cestovka &`
+    bool shell_zanikol = false;         // the job's shell exits at once: the job's group is orphaned
+    bool cudzi_terminal = false;        // not the program's controlling terminal: `cestovka < /dev/pts/3`
+    const char* nacitat_skor = nullptr; // a library the program loads ahead of the C library
 
     void pis(const std::string& text);
     // The terminal's settings now.

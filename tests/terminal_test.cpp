@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -77,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(
                       klaves{"EuroSignInPieces", {"\xe2\x82", "\xac"}},
                       klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
+
+// The key was read, but the terminal cannot be given back: the user is told so, and the run
+// does not end as a success.
+class TerminalGiveBackFailure : public Terminal {
+protected:
+    TerminalGiveBackFailure() { nacitat_skor = CESTOVKA_BEZ_VRATENIA; }
+};
+
+TEST_F(TerminalGiveBackFailure, SaysSoInOneLineWithStatusOne)
+{
+    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+    }
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("q");
+    ASSERT_TRUE(skonci()) << "the key did not end the wait";
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 1);
+    const std::string chyba =
+        "cestovka: terminal sa nepodarilo vratit do povodneho stavu: Input/output error\r\n";
+    EXPECT_EQ(obrazovka.find("cestovka:"), obrazovka.size() - chyba.size()) << obrazovka;
+    EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min(obrazovka.size(), chyba.size())), chyba);
+}
 
 struct prerusenie {
     const char* nazov;
