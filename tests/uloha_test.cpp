@@ -98,8 +98,13 @@ protected:
     void v_pozadi()
     {
         ASSERT_NO_FATAL_FAILURE(napis_pre_shell());
+        cakaj_na_ticho();
+        const std::size_t pred = obrazovka.size();
         prikaz('b');
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(SIGTTIN));
+        // The terminal is the shell's: not even a line end of the program's may reach it.
+        cakaj_na_ticho();
+        EXPECT_EQ(obrazovka.substr(pred), "") << "wrote to the terminal from the background";
         EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
     }
 
