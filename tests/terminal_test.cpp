@@ -29,6 +29,18 @@ TEST_F(Terminal, WaitsWithoutEchoOrLineBufferingUntilAKey)
 }
 
 // A key as the terminal sends it: at once, or, over a slow link, in pieces 150 ms apart.
+// `stty min 0` in line mode changes nothing there, but a one-key read made from those settings
+// would return at once with no key.
+TEST_F(Terminal, WaitsForAKeyWhateverMinimumTheUserSet)
+{
+    termios t = terminal();
+    t.c_cc[VMIN] = 0;
+    ASSERT_EQ(tcsetattr(sluha, TCSANOW, &t), 0);
+    na_zaciatku = t;
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    ukonci_klavesom();
+}
+
 struct klaves {
     const char* nazov;
     std::vector<std::string> kusy;
