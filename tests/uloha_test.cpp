@@ -269,6 +269,9 @@ protected:
             const auto posledna = obrazovka.rfind(kde);
             EXPECT_TRUE(posledna != std::string::npos && posledna > 0 && obrazovka[posledna - 1] == '\n')
                 << "shown again, but not on a line of its own: " << ::testing::PrintToString(obrazovka);
+            // As at first, the key is awaited right behind the prompt.
+            EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na(kde); }))
+                << "the prompt shown again with a line end: " << ::testing::PrintToString(obrazovka);
         }
         if (caka()) {
             EXPECT_TRUE(cakaj_kym([this] { return v_rezime_klavesu(); }))
