@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -249,6 +250,16 @@ std::size_t Terminal::kolko_vyziev() const
 void Terminal::pis(const std::string& text)
 {
     ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
+
+void Terminal::pis_po_kusoch(const std::vector<std::string>& kusy)
+{
+    for (std::size_t i = 0; i < kusy.size(); ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(150ms);
+        }
+        pis(kusy[i]);
+    }
 }
 
 termios Terminal::terminal()

@@ -47,6 +47,8 @@ protected:
     const char* nacitat_skor = nullptr; // a library the program loads ahead of the C library
 
     void pis(const std::string& text);
+    // Types one key as a slow link sends it: its pieces 150 ms apart.
+    void pis_po_kusoch(const std::vector<std::string>& kusy);
     // The terminal's settings now.
     termios terminal();
     bool v_rezime_klavesu();

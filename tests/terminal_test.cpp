@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -57,13 +56,7 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     const std::size_t uz_ukazane = obrazovka.size();
-    const std::vector<std::string>& kusy = GetParam().kusy;
-    for (std::size_t i = 0; i < kusy.size(); ++i) {
-        if (i > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        }
-        pis(kusy[i]);
-    }
+    pis_po_kusoch(GetParam().kusy);
     // A key ends the wait as soon as it is whole, under no emulator or checker that slows the
     // program: only a key cut short waits for the rest of itself.
     const bool hned = cakaj_na_text(vyzva + "\r\n", std::chrono::milliseconds(200));

@@ -281,12 +281,7 @@ protected:
 
     void klaves_po_castiach(const std::vector<std::string>& kusy)
     {
-        for (std::size_t i = 0; i < kusy.size(); ++i) {
-            if (i > 0) {
-                std::this_thread::sleep_for(150ms);
-            }
-            pis(kusy[i]);
-        }
+        pis_po_kusoch(kusy);
         ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
         skoncil_klaves = true;
     }
