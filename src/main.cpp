@@ -70,6 +70,7 @@ void opytaj_sa(std::string_view otazka)
     if (!std::cout) {
         throw nevypisana_otazka{errno};
     }
+    opytali_sme_sa();
 }
 
 // A reply too long for memory leaves the stream bad with only the part read so far behind;

@@ -1,9 +1,12 @@
+#include "klaves.h"
 #include "pauza.h"
 #include "terminal.h"
 #include "vstup.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <iostream>
 #include <string_view>
@@ -15,50 +18,83 @@ namespace {
 
 constexpr std::string_view vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";
 
-// How long the rest of a key may lag behind what came of it before. Full-screen programs wait
-// 100 ms or more for the rest of an escape sequence; a slow remote link can split a key by more.
-constexpr int cas_na_zvysok_ms = 250;
+// How long the rest of a key, or of a paste, may lag behind what came before it. Full-screen
+// programs wait 100 ms or more for the rest of an escape sequence; a slow remote link can split
+// a key by more.
+constexpr std::chrono::milliseconds cas_na_zvysok{250};
 
-// Whether the bytes make a whole key: an escape sequence ends in its final byte, a letter with
-// diacritics after as many bytes as its first one says.
-bool cely_klaves(std::string_view k)
+// Whether a byte comes within `cas`: 1 when one does, 0 when none does, -1 with errno when the
+// wait fails. A signal does not cut the wait short: it goes on for the time left.
+int pride_bajt(std::chrono::milliseconds cas)
 {
-    const auto prvy = static_cast<unsigned char>(k.front());
-    if (prvy == 0x1b) {
-        if (k.size() < 3) {
-            return k.size() == 2 && k[1] != '[' && k[1] != 'O';
+    const auto koniec = std::chrono::steady_clock::now() + cas;
+    for (;;) {
+        const auto zostava =
+            std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
+        pollfd vstup{STDIN_FILENO, POLLIN, 0};
+        const int n = poll(&vstup, 1, static_cast<int>(std::max<long long>(zostava.count(), 0)));
+        if (n >= 0) {
+            return n;
         }
-        // SS3 keys carry modifiers before their final byte too, as xterm's Shift-F1 "ESC O 2 P".
-        const auto posledny = static_cast<unsigned char>(k.back());
-        return posledny >= 0x40 && posledny <= 0x7e;
+        if (errno != EINTR) {
+            return -1;
+        }
     }
-    const std::size_t dlzka = prvy >= 0xf0 ? 4 : prvy >= 0xe0 ? 3 : prvy >= 0xc0 ? 2 : 1;
-    return k.size() >= dlzka;
 }
 
-bool pride_dalsi_bajt()
+// A paste comes faster than anyone types: whatever follows the key at once (`uz_prislo`: came
+// with it) is read on until the input has been quiet for a while, so that no part of it is left
+// for the shell to run.
+int precitaj_vlozene(bool uz_prislo)
 {
-    pollfd vstup{STDIN_FILENO, POLLIN, 0};
-    return poll(&vstup, 1, cas_na_zvysok_ms) == 1;
+    std::array<char, 4096> blok{};
+    int pride = pride_bajt(uz_prislo ? cas_na_zvysok : std::chrono::milliseconds(0));
+    while (pride > 0) {
+        const long n = citaj_vstup(blok.data(), blok.size());
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        pride = pride_bajt(cas_na_zvysok);
+    }
+    return pride < 0 ? errno : 0;
 }
 
 // Reads one key whole, so that nothing of it is left for the shell. The system's cause of a read
 // that failed, else 0.
 int citaj_klaves()
 {
-    std::array<char, 16> klaves{};
+    std::array<char, najdlhsi_klaves> klaves{};
     std::size_t precitane = 0;
-    do {
+    int prevzatie = prevzatia_terminalu();
+    for (;;) {
         const long n = citaj_vstup(&klaves.at(precitane), klaves.size() - precitane);
-        if (n < 0) {
-            return errno;
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
         }
-        if (n == 0) {
-            return 0;
+        if (prevzatia_terminalu() != prevzatie) {
+            // A stop gave the terminal back and took it again, throwing away what had come of
+            // the key: these bytes begin a new one, behind the prompt shown again.
+            std::copy_n(klaves.begin() + static_cast<std::ptrdiff_t>(precitane), n, klaves.begin());
+            precitane = 0;
+            prevzatie = prevzatia_terminalu();
         }
         precitane += static_cast<std::size_t>(n);
-    } while (!cely_klaves({klaves.data(), precitane}) && precitane < klaves.size() && pride_dalsi_bajt());
-    return 0;
+        const std::size_t dlzka = dlzka_klavesu({klaves.data(), precitane});
+        if (dlzka != 0) {
+            return precitaj_vlozene(dlzka < precitane);
+        }
+        const int pride = pride_bajt(cas_na_zvysok);
+        if (pride < 0) {
+            return errno;
+        }
+        if (pride == 0) {
+            if (prevzatia_terminalu() == prevzatie) {
+                return 0; // Esc alone, or a key cut short: as much as came of it is the key
+            }
+            precitane = 0;
+            prevzatie = prevzatia_terminalu();
+        }
+    }
 }
 
 // Piped or redirected input has no keys; one more byte, or its end, will do, so that such a run
@@ -73,14 +109,39 @@ int citaj_bajt()
     return citaj_vstup(&bajt, 1) < 0 ? errno : 0;
 }
 
+// A terminal that will not take one-key mode still reads lines: a line typed after the prompt
+// ends the wait, not what the replies left behind.
+int citaj_riadok()
+{
+    for (auto zostava = std::cin.rdbuf()->in_avail(); zostava > 0; --zostava) {
+        std::cin.rdbuf()->sbumpc();
+    }
+    zahod_napisane();
+    std::array<char, 256> blok{};
+    for (;;) {
+        const long n = citaj_vstup(blok.data(), blok.size());
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        if (std::find(blok.begin(), blok.begin() + n, '\n') != blok.begin() + n) {
+            return 0;
+        }
+    }
+}
+
 } // namespace
 
 vysledok_pauzy pauza()
 {
-    std::cout << vyzva << std::flush;
     pytame_sa(vyzva);
+    std::cout << vyzva << std::flush;
+    opytali_sme_sa();
     vysledok_pauzy v;
-    v.citanie_klavesu = drz_terminal() ? citaj_klaves() : citaj_bajt();
+    if (drz_terminal()) {
+        v.citanie_klavesu = citaj_klaves();
+    } else {
+        v.citanie_klavesu = isatty(STDIN_FILENO) == 1 ? citaj_riadok() : citaj_bajt();
+    }
     v.vratenie_terminalu = pusti_terminal();
     std::cout << std::endl;
     return v;

@@ -10,13 +10,21 @@
 void sleduj_terminal();
 
 // What the user is asked now, a question or the closing prompt, as it is shown again after a stop.
-// It must outlive the reply.
+// It must outlive the reply. Said before it is written; `opytali_sme_sa` once it has been.
 void pytame_sa(std::string_view otazka);
+void opytali_sme_sa();
 
 #if !defined(_WIN32)
 // For the closing wait: holds the terminal in one-key mode, once the program is in the foreground.
 // False when it cannot be held (not a terminal, no way to the foreground, the change refused).
 bool drz_terminal();
+
+// How many times the wait has taken the terminal: each take throws away what was typed before it.
+int prevzatia_terminalu();
+
+// For a terminal that cannot be held in one-key mode: throws away what was typed before the prompt,
+// as taking it would have.
+void zahod_napisane();
 
 // Ends the wait: gives the terminal back as it was and puts back the caller's handlers.
 // The system's cause (errno) when the terminal could not be given back, else 0.

@@ -25,9 +25,11 @@ enum stav_terminalu : std::sig_atomic_t {
 volatile std::sig_atomic_t stav = pri_otazke;
 volatile std::sig_atomic_t chyba_vratenia = 0; // errno of the first give-back that failed
 volatile std::sig_atomic_t pokracovania = 0;   // how many times the program was continued
+volatile std::sig_atomic_t prevzatia = 0;      // how many times the wait has taken the terminal
 // What the user was last asked, as it is shown again.
 const char* volatile pytane = "";
 volatile std::size_t dlzka_pytaneho = 0;
+volatile std::sig_atomic_t ukazane = 0; // it has been written whole
 termios povodny{};
 termios jeden_klaves{};
 bool vystup_na_terminal = false;
@@ -53,20 +55,36 @@ sigset_t vsetky_signaly()
     return s;
 }
 
+// The terminal is ours to touch only while our group holds its foreground: once the shell has it
+// back, its modes, what was typed for it and its screen are the shell's, whoever of our parents
+// stopped first. A terminal that is not our controlling one has no foreground to hold.
 bool v_popredi(int fd)
 {
-    return tcgetpgrp(fd) == getpgrp();
+    const pid_t popredie = tcgetpgrp(fd);
+    return popredie == -1 || popredie == getpgrp();
 }
 
-void ukaz(const char* text, std::size_t dlzka)
+bool ukaz(const char* text, std::size_t dlzka)
 {
-    if (vystup_na_terminal && write(STDOUT_FILENO, text, dlzka) < 0) {
-        // What cannot be shown again changes nothing of the run; the report says if output fails.
-    }
+    return vystup_na_terminal && v_popredi(STDOUT_FILENO) && write(STDOUT_FILENO, text, dlzka) >= 0;
 }
 
-// TCSAFLUSH drops what was typed before: only a new key ends the wait. Every signal but those
-// that a change from the background raises is held back until the terminal is marked ours.
+// Throws away what was typed before, so that only a key pressed after the change counts and no
+// rest of a key is left for the shell; then sets the modes at once, which keeps the time between
+// the look at the foreground and the change as short as it can be. The system's cause, or 0.
+int nastav(const termios& rezim)
+{
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    while (tcsetattr(STDIN_FILENO, TCSANOW, &rezim) != 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Every signal but those that a change from the background raises is held back until the
+// terminal is marked ours.
 bool vezmi()
 {
     sigset_t ine = vsetky_signaly();
@@ -74,27 +92,37 @@ bool vezmi()
     sigdelset(&ine, SIGCONT);
     sigset_t predtym;
     sigprocmask(SIG_BLOCK, &ine, &predtym);
-    int vysledok = 0;
-    while ((vysledok = tcsetattr(STDIN_FILENO, TCSAFLUSH, &jeden_klaves)) != 0 && errno == EINTR) {}
-    if (vysledok == 0) {
+    const bool vzaty = v_popredi(STDIN_FILENO) && nastav(jeden_klaves) == 0;
+    if (vzaty) {
         stav = drzime;
+        ++prevzatia;
     }
     sigprocmask(SIG_SETMASK, &predtym, nullptr);
-    return vysledok == 0;
+    return vzaty;
 }
 
-// TCSAFLUSH again: the rest of a key must not be left for the shell.
 void vrat()
 {
     if (stav != drzime) {
         return;
     }
-    int vysledok = 0;
-    while ((vysledok = tcsetattr(STDIN_FILENO, TCSAFLUSH, &povodny)) != 0 && errno == EINTR) {}
-    if (vysledok != 0 && chyba_vratenia == 0) {
-        chyba_vratenia = errno;
-    }
     stav = vrateny;
+    if (v_popredi(STDIN_FILENO)) {
+        const int chyba = nastav(povodny);
+        if (chyba != 0 && chyba_vratenia == 0) {
+            chyba_vratenia = chyba;
+        }
+    }
+}
+
+// A stop that no handler sees (SIGSTOP) gives nothing back, and the shell may have set modes of
+// its own meanwhile.
+bool v_rezime_klavesu()
+{
+    termios teraz{};
+    return tcgetattr(STDIN_FILENO, &teraz) == 0 &&
+           (teraz.c_lflag & (ICANON | ECHO)) == (jeden_klaves.c_lflag & (ICANON | ECHO)) &&
+           teraz.c_cc[VMIN] == jeden_klaves.c_cc[VMIN] && teraz.c_cc[VTIME] == jeden_klaves.c_cc[VTIME];
 }
 
 void chytaj(int signal);
@@ -102,12 +130,20 @@ void chytaj(int signal);
 void pokracuj_v_behu()
 {
     // Continued in the background, the terminal stays the shell's; a read there stops us again.
-    // In the foreground the shell's job lines have taken the screen: ask again.
+    // In the foreground the shell's job lines have taken the screen: ask again, unless the stop
+    // came while the question was being written, which then goes on to be written whole.
+    const bool pri_cakani = stav == vrateny || (stav == drzime && !v_rezime_klavesu());
     if (stav == zastaveny && v_popredi(STDOUT_FILENO)) {
         stav = pri_otazke;
-        ukaz(pytane, dlzka_pytaneho);
-        ukaz("\n", 1);
-    } else if (stav == vrateny && v_popredi(STDIN_FILENO) && vezmi()) {
+        if (ukazane != 0) {
+            ukaz(pytane, dlzka_pytaneho);
+            ukaz("\n", 1);
+        }
+    } else if (pri_cakani && vezmi()) {
+        // The prompt's line is still open when no handler saw the stop.
+        if (vyzva_na_riadku != 0) {
+            ukaz("\n", 1);
+        }
         ukaz(pytane, dlzka_pytaneho);
         vyzva_na_riadku = 1;
     }
@@ -132,8 +168,7 @@ extern "C" void zastav_sa(int signal)
     }
     vrat();
     // The shell's job line begins where the cursor is: not behind the prompt.
-    if (vyzva_na_riadku != 0) {
-        ukaz("\n", 1);
+    if (vyzva_na_riadku != 0 && ukaz("\n", 1)) {
         vyzva_na_riadku = 0;
     }
     // Continued already, as a quick fg can do before we get here: a stop now would wait for a
@@ -165,8 +200,12 @@ extern "C" void skonci(int signal)
 {
     const int ulozene_errno = errno;
     // SA_RESETHAND has put back the default action, so the signal raised again ends the program
-    // as it would have without us, once this handler returns.
+    // as it would have without us, once this handler returns; the shell's next line then begins
+    // a line of its own.
     vrat();
+    if (vyzva_na_riadku != 0) {
+        ukaz("\n", 1);
+    }
     raise(signal);
     // cppcheck takes raise for a function that never returns; here the signal waits, blocked.
     // cppcheck-suppress unreachableCode
@@ -235,6 +274,24 @@ void pytame_sa(std::string_view otazka)
     const bez_signalov drz;
     pytane = otazka.data();
     dlzka_pytaneho = otazka.size();
+    ukazane = 0;
+}
+
+void opytali_sme_sa()
+{
+    ukazane = 1;
+}
+
+int prevzatia_terminalu()
+{
+    return prevzatia;
+}
+
+void zahod_napisane()
+{
+    if (isatty(STDIN_FILENO) == 1 && v_popredi(STDIN_FILENO)) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
 }
 
 bool drz_terminal()

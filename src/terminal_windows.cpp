@@ -4,3 +4,5 @@
 void sleduj_terminal() {}
 
 void pytame_sa(std::string_view /*otazka*/) {}
+
+void opytali_sme_sa() {}

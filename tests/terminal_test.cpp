@@ -40,9 +40,15 @@ TEST_F(Terminal, WaitsForAKeyWhateverMinimumTheUserSet)
     ukonci_klavesom();
 }
 
+// How long the wait may go on after the last piece: a whole key ends it at once; Esc alone, or a
+// paste, once nothing more has come for the time given to the rest of a key (250 ms).
+constexpr std::chrono::milliseconds hned{200};
+constexpr std::chrono::milliseconds po_case_na_zvysok{500};
+
 struct klaves {
     const char* nazov;
     std::vector<std::string> kusy;
+    std::chrono::milliseconds najneskor = hned;
 };
 
 void PrintTo(const klaves& k, std::ostream* os)
@@ -57,10 +63,10 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     const std::size_t uz_ukazane = obrazovka.size();
     pis_po_kusoch(GetParam().kusy);
-    // A key ends the wait as soon as it is whole, under no emulator or checker that slows the
-    // program: only a key cut short waits for the rest of itself.
-    const bool hned = cakaj_na_text(vyzva + "\r\n", std::chrono::milliseconds(200));
-    EXPECT_TRUE(hned || !spustac().empty()) << "the wait went on after the whole key";
+    // Timed only where no emulator or checker slows the program.
+    const bool vcas = cakaj_na_text(vyzva + "\r\n", GetParam().najneskor);
+    EXPECT_TRUE(vcas || !spustac().empty()) << "the wait went on for longer than " << GetParam().najneskor.count()
+                                            << " ms after the last piece";
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
@@ -74,15 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                       // rxvt's Ctrl-Shift-F1: the lowest final byte a sequence can have
                       klaves{"FinalByteAt", {"\x1b[11@"}}, klaves{"LetterWithDiacritics", {"\xc5\xbe"}},
                       klaves{"EuroSign", {"\xe2\x82\xac"}}, klaves{"Emoji", {"\xf0\x9f\x98\x80"}},
+                      klaves{"EscAlone", {"\x1b"}, po_case_na_zvysok},
                       // pasted, never finished: as much as a key can be is read, the rest thrown away
-                      klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(20, '1')}},
+                      klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(40, '1')}, po_case_na_zvysok},
                       klaves{"ArrowKeyInThreePieces", {"\x1b", "[", "A"}},
                       klaves{"FunctionKeyInThreePieces", {"\x1b[1", "5", "~"}},
                       klaves{"SS3FunctionKeyInPieces", {"\x1bO", "P"}},
                       klaves{"SS3ModifiedFunctionKeyInPieces", {"\x1bO2", "P"}},
                       klaves{"ThaiLetterInPieces", {"\xe0\xb8", "\x81"}},
                       klaves{"EuroSignInPieces", {"\xe2\x82", "\xac"}},
-                      klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}}),
+                      klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}},
+                      // other terminals' keys, one of each shape
+                      klaves{"AltArrowKeyInPieces", {"\x1b", "\x1b[", "A"}},
+                      klaves{"LinuxConsoleF1InPieces", {"\x1b[", "[", "A"}},
+                      klaves{"AltLetterWithDiacriticsInPieces", {"\x1b", "\xc3", "\xa1"}},
+                      klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}},
+                      klaves{"AltTabInPieces", {"\x1b", "\t"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // The key was read, but the terminal cannot be given back: the user is told so, and the run
