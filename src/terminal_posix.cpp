@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <iterator>
 
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@ volatile std::size_t dlzka_pytaneho = 0;
 volatile std::sig_atomic_t ukazane = 0; // it has been written whole
 termios povodny{};
 termios jeden_klaves{};
+termios drzany{}; // the one-key mode as the terminal reports it once set
 bool vystup_na_terminal = false;
 volatile std::sig_atomic_t vyzva_na_riadku = 0; // the closing prompt ends the line the cursor is on
 // A group that leads its session (the command of a window of its own) is orphaned: the kernel
@@ -69,12 +71,15 @@ bool ukaz(const char* text, std::size_t dlzka)
     return vystup_na_terminal && v_popredi(STDOUT_FILENO) && write(STDOUT_FILENO, text, dlzka) >= 0;
 }
 
-// Throws away what was typed before, so that only a key pressed after the change counts and no
-// rest of a key is left for the shell; then sets the modes at once, which keeps the time between
-// the look at the foreground and the change as short as it can be. The system's cause, or 0.
-int nastav(const termios& rezim)
+// In the foreground, throws away what was typed before, so that only a key pressed after the
+// change counts and no rest of a key is left for the shell; then sets the modes at once, which
+// keeps the time between the look at the foreground and the change as short as it can be.
+// The system's cause, or 0.
+int nastav(const termios& rezim, bool v_popredi)
 {
-    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (v_popredi) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
     while (tcsetattr(STDIN_FILENO, TCSANOW, &rezim) != 0) {
         if (errno != EINTR) {
             return errno;
@@ -92,8 +97,9 @@ bool vezmi()
     sigdelset(&ine, SIGCONT);
     sigset_t predtym;
     sigprocmask(SIG_BLOCK, &ine, &predtym);
-    const bool vzaty = v_popredi(STDIN_FILENO) && nastav(jeden_klaves) == 0;
+    const bool vzaty = v_popredi(STDIN_FILENO) && nastav(jeden_klaves, true) == 0;
     if (vzaty) {
+        tcgetattr(STDIN_FILENO, &drzany);
         stav = drzime;
         ++prevzatia;
     }
@@ -101,28 +107,31 @@ bool vezmi()
     return vzaty;
 }
 
+// Whether the terminal still holds the one-key mode as we set it: a shell that has taken it back
+// may have set modes of its own, and a stop that no handler sees (SIGSTOP) gives nothing back.
+bool v_nasom_rezime()
+{
+    termios teraz{};
+    return tcgetattr(STDIN_FILENO, &teraz) == 0 && teraz.c_iflag == drzany.c_iflag &&
+           teraz.c_oflag == drzany.c_oflag && teraz.c_cflag == drzany.c_cflag && teraz.c_lflag == drzany.c_lflag &&
+           std::equal(std::begin(teraz.c_cc), std::end(teraz.c_cc), std::begin(drzany.c_cc));
+}
+
+// A parent that stops with us (a script, make) lets the shell take the terminal before this runs.
+// Modes that the shell has set since stay its own; a shell that sets none (dash) gets the user's.
 void vrat()
 {
     if (stav != drzime) {
         return;
     }
     stav = vrateny;
-    if (v_popredi(STDIN_FILENO)) {
-        const int chyba = nastav(povodny);
+    const bool popredie = v_popredi(STDIN_FILENO);
+    if (popredie || v_nasom_rezime()) {
+        const int chyba = nastav(povodny, popredie);
         if (chyba != 0 && chyba_vratenia == 0) {
             chyba_vratenia = chyba;
         }
     }
-}
-
-// A stop that no handler sees (SIGSTOP) gives nothing back, and the shell may have set modes of
-// its own meanwhile.
-bool v_rezime_klavesu()
-{
-    termios teraz{};
-    return tcgetattr(STDIN_FILENO, &teraz) == 0 &&
-           (teraz.c_lflag & (ICANON | ECHO)) == (jeden_klaves.c_lflag & (ICANON | ECHO)) &&
-           teraz.c_cc[VMIN] == jeden_klaves.c_cc[VMIN] && teraz.c_cc[VTIME] == jeden_klaves.c_cc[VTIME];
 }
 
 void chytaj(int signal);
@@ -132,7 +141,7 @@ void pokracuj_v_behu()
     // Continued in the background, the terminal stays the shell's; a read there stops us again.
     // In the foreground the shell's job lines have taken the screen: ask again, unless the stop
     // came while the question was being written, which then goes on to be written whole.
-    const bool pri_cakani = stav == vrateny || (stav == drzime && !v_rezime_klavesu());
+    const bool pri_cakani = stav == vrateny || (stav == drzime && !v_nasom_rezime());
     if (stav == zastaveny && v_popredi(STDOUT_FILENO)) {
         stav = pri_otazke;
         if (ukazane != 0) {

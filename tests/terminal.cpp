@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -34,6 +35,10 @@ void Terminal::SetUp()
     }
     ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(tcgetattr(sluha, &na_zaciatku), 0);
+    if (tostop) {
+        na_zaciatku.c_lflag |= TOSTOP;
+        ASSERT_EQ(tcsetattr(sluha, TCSANOW, &na_zaciatku), 0);
+    }
     ASSERT_EQ(pipe2(rura.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(prikazy.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(hlasenia.data(), O_CLOEXEC), 0);
@@ -147,11 +152,56 @@ void Terminal::spusti_na_terminali()
                (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
     }
     std::vector<std::string> spustit = prikaz_programu();
-    if (pod_obalom) {
+    // A script read from a file, a recipe and a subprocess each fork the program and wait for it.
+    const std::string vlastny = ::testing::TempDir() + "cestovka_" + std::to_string(getpid());
+    const std::string skript = vlastny + ".sh";
+    const std::string makefile = vlastny + ".mk";
+    switch (spustil) {
+    case rodic::shell:
+        break;
+    case rodic::sh_c:
         // "; true" keeps the shell from handing its own process over to the program.
         spustit.insert(spustit.begin(), {"sh", "-c", "\"$@\"; true", "sh"});
+        break;
+    case rodic::skript_bash:
+    case rodic::skript_dash:
+        zapis(skript, "\"$@\"\n");
+        spustit.insert(spustit.begin(), {spustil == rodic::skript_bash ? "bash" : "dash", skript});
+        break;
+    case rodic::make: {
+        std::string recept;
+        for (const std::string& slovo : spustit) {
+            recept += " '" + slovo + "'";
+        }
+        zapis(makefile, "all:\n\t@" + recept + "\n");
+        spustit = {"make", "-s", "-f", makefile};
+        break;
+    }
+    case rodic::python:
+        spustit.insert(spustit.begin(),
+                       {"python3", "-c", "import subprocess, sys; sys.exit(subprocess.call(sys.argv[1:]))"});
+        break;
     }
     spusti_prikaz(spustit);
+}
+
+termios rezim_shellu(const termios& pouzivatelov)
+{
+    termios t = pouzivatelov;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VLNEXT] = _POSIX_VDISABLE;
+    return t;
+}
+
+void Terminal::zapis(const std::string& cesta, const std::string& obsah)
+{
+    FILE* subor = std::fopen(cesta.c_str(), "w");
+    if (subor == nullptr || std::fputs(obsah.c_str(), subor) < 0 || std::fclose(subor) != 0) {
+        _exit(126);
+    }
 }
 
 pid_t Terminal::zacni_ulohu()
@@ -178,14 +228,21 @@ void Terminal::ved_ulohu()
 {
     const pid_t uloha = zacni_ulohu();
     int stav_ulohy = 0;
+    const termios svoj = rezim_shellu(na_zaciatku);
     while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
         tcsetpgrp(sluha, getpgrp());
+        if (shell_s_editorom) {
+            tcsetattr(sluha, TCSANOW, &svoj);
+        }
         hlas(WSTOPSIG(stav_ulohy));
         char co = 0;
         if (read(prikazy[0], &co, 1) != 1) {
             _exit(125);
         }
         if (co == 'f') {
+            if (shell_s_editorom) {
+                tcsetattr(sluha, TCSANOW, &na_zaciatku);
+            }
             tcsetpgrp(sluha, uloha);
         }
         kill(-uloha, SIGCONT);

@@ -20,6 +20,20 @@ extern const std::string vyzva;
 // The same terminal settings, flags and control characters alike.
 bool rovnake(const termios& a, const termios& b);
 
+// What runs the program. Those after `shell` fork it and stay, in its process group.
+enum class rodic {
+    shell,       // the shell itself, or the test
+    sh_c,        // a wrapper: `sh -c 'cestovka; true'`
+    skript_bash, // a script with the program as one of its lines, run by bash
+    skript_dash, // the same, run by dash
+    make,        // a recipe of make's
+    python,      // subprocess.call of Python's
+};
+
+// The modes that the job's shell sets for its own line editing, as readline does: apart from the
+// user's and from the program's one-key mode.
+termios rezim_shellu(const termios& pouzivatelov);
+
 // Where the program's standard output goes.
 enum class vystup {
     terminal,
@@ -40,8 +54,11 @@ protected:
     std::vector<int> ignorovane;        // signals that the parent ignores
     bool neblokujuci = false;           // the terminal left non-blocking (O_NONBLOCK) by an earlier program
     bool ako_uloha = false;             // a job-control shell runs it as a job of its own
-    bool pod_obalom = false;            // run by a wrapper, as `sh -c 'cestovka; true'`
+    rodic spustil = rodic::shell;       // the parent that runs the program
+    bool shell_s_editorom = false;      // the job's shell sets modes of its own while it holds the
+                                        // terminal and puts the job's back on fg, as bash does
     bool zacina_v_pozadi = false;       // the job starts in the background, as `cestovka &`
+    bool tostop = false;                // `stty tostop`: output from the background stops the job
     bool shell_zanikol = false;         // the job's shell exits at once: the job's group is orphaned
     bool cudzi_terminal = false;        // not the program's controlling terminal: `cestovka < /dev/pts/3`
     const char* nacitat_skor = nullptr; // a library the program loads ahead of the C library
@@ -100,6 +117,8 @@ protected:
 
 private:
     static void zatvor(int& fd);
+    // In the forked child: writes a file the parent of the program reads, or exits.
+    static void zapis(const std::string& cesta, const std::string& obsah);
     bool citaj(std::chrono::steady_clock::time_point koniec);
     template <typename Podmienka> bool citaj_kym(Podmienka podmienka, std::chrono::milliseconds limit);
 

@@ -121,6 +121,27 @@ TEST_F(TerminalGiveBackFailure, SaysSoInOneLineWithStatusOne)
     EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min(obrazovka.size(), chyba.size())), chyba);
 }
 
+// A terminal that will not take one-key mode still reads lines: neither what the replies left
+// nor the line typed ahead ends the wait, only a line typed after the prompt.
+class TerminalTakeRefused : public Terminal {
+protected:
+    TerminalTakeRefused() { nacitat_skor = CESTOVKA_BEZ_PREVZATIA; }
+};
+
+TEST_F(TerminalTakeRefused, WaitsForALineTypedAfterThePrompt)
+{
+    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+    }
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("q");
+    ASSERT_TRUE(stale_bezi()) << "a key ended the wait before its line did";
+    pis("\r");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "") << "part of the line was left for the shell";
+}
+
 struct prerusenie {
     const char* nazov;
     std::string klaves; // typed at the terminal, or empty to send `signal` with kill
@@ -146,6 +167,9 @@ TEST_P(TerminalSignal, EndsByTheSignalAndRestoresTheTerminal)
     ASSERT_TRUE(WIFSIGNALED(stav));
     EXPECT_EQ(WTERMSIG(stav), GetParam().signal);
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left without echo";
+    // The shell's next line must not be glued to the prompt.
+    EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min<std::size_t>(obrazovka.size(), 2)), "\r\n")
+        << "the prompt's line was left open: " << ::testing::PrintToString(obrazovka);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signaly, TerminalSignal,

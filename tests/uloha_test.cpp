@@ -85,12 +85,20 @@ protected:
         ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the terminal did not take in the line";
     }
 
-    // The job has stopped by `signal` and left the terminal as the user had it.
+    // What the terminal holds while the shell has it: the user's modes, or its own line editing's.
+    [[nodiscard]] termios u_shellu() const
+    {
+        return shell_s_editorom ? rezim_shellu(na_zaciatku) : na_zaciatku;
+    }
+
+    // The job has stopped by `signal` and left the terminal to the shell. Once the whole job
+    // stands, nothing of the program can change it any more.
     void zastavila_sa(int signal)
     {
         ASSERT_EQ(hlasenie(), signal) << "the job did not stop by signal " << signal;
         EXPECT_TRUE(cakaj_kym([this] { return cela_uloha_stoji(); })) << "part of the job still runs";
-        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "stopped with the terminal still in one-key mode";
+        EXPECT_TRUE(rovnake(u_shellu(), terminal()))
+            << "stopped with the terminal still in one-key mode, or changed after the shell took it";
     }
 
     // Continued in the background, the job leaves the line typed for the shell there and stops
@@ -129,13 +137,22 @@ enum class start {
     pozadie,  // started in the background, `cestovka &`, then fg
     bez_ttou, // a job whose parent ignores SIGTTOU: `sh -c "trap '' TTOU; exec cestovka"`
     bez_chyb, // a job with its standard error thrown away: `cestovka 2>/dev/null`
+    tostop,   // started in the background under `stty tostop`, then fg
+    // A job of a shell with line editing, which sets modes of its own while it holds the terminal:
+    editor,      // the program itself
+    skript_bash, // `bash skript.sh`, the script holding the program's line
+    skript_dash, // `dash skript.sh`
+    make,        // a recipe of make's
+    python,      // `subprocess.call` of Python's
 };
 
-// One step a letter: 'z' Ctrl-Z; 't', 'i', 'o' `kill -TSTP`, `-TTIN`, `-TTOU` to the job; 'c'
-// `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow key in
-// three pieces, 'g' F5 and 'u' a letter with diacritics in two, 150 ms apart; 'w', at the last question,
-// the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q and bg, so that the program
-// reaches the wait in the background.
+// One step a letter: 'z' Ctrl-Z; 't', 'i', 'o', 's' `kill -TSTP`, `-TTIN`, `-TTOU`, `-STOP` to the
+// job; 'c' `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow
+// key in three pieces, 'g' F5 and 'u' a letter with diacritics in two, 150 ms apart; 'k' an arrow
+// key with `kill -CONT` between its pieces, 'd' with Ctrl-Z there (dropped in a window of its own),
+// 'y' Esc and then Ctrl-Z before the rest; 'p' a paste of 13 kB of shell commands, 'P' of 1 MiB;
+// 'w', at the last question, the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q
+// and bg, so that the program reaches the wait in the background.
 struct priestor {
     const char* nazov;
     start ako;
@@ -157,9 +174,16 @@ protected:
     {
         const start ako = GetParam().ako;
         ako_uloha = ako != start::okno;
-        pod_obalom = ako == start::obal;
+        spustil = ako == start::obal          ? rodic::sh_c
+                  : ako == start::skript_bash ? rodic::skript_bash
+                  : ako == start::skript_dash ? rodic::skript_dash
+                  : ako == start::make        ? rodic::make
+                  : ako == start::python      ? rodic::python
+                                              : rodic::shell;
+        shell_s_editorom = ako == start::editor || spustil > rodic::sh_c;
         kam_vystup = ako == start::rura ? vystup::rura : vystup::terminal;
-        zacina_v_pozadi = ako == start::pozadie;
+        zacina_v_pozadi = ako == start::pozadie || ako == start::tostop;
+        tostop = ako == start::tostop;
         if (ako == start::bez_ttou) {
             ignorovane = {SIGTTOU};
         }
@@ -193,6 +217,14 @@ protected:
             ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko("zadaj destinaciu") == 2; }))
                 << "the first question was not asked again after fg: " << obrazovka;
         }
+        if (GetParam().ako == start::tostop) {
+            // Stopped while it wrote the question, which it then writes once, whole.
+            ASSERT_EQ(hlasenie(), SIGTTOU) << "wrote to the terminal from the background";
+            prikaz('f');
+            ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+            ASSERT_TRUE(stale_bezi());
+            EXPECT_EQ(kolko("zadaj destinaciu"), 1U) << "the question shown twice: " << obrazovka;
+        }
         if (ciel == vyzva) {
             ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
             return;
@@ -219,7 +251,7 @@ protected:
 
     void zastav(char krok)
     {
-        const int signal = krok == 'i' ? SIGTTIN : krok == 'o' ? SIGTTOU : SIGTSTP;
+        const int signal = krok == 'i' ? SIGTTIN : krok == 'o' ? SIGTTOU : krok == 's' ? SIGSTOP : SIGTSTP;
         const std::size_t pred_zastavenim = obrazovka.size();
         if (krok == 'z') {
             pis("\x1a");
@@ -244,8 +276,10 @@ protected:
             EXPECT_EQ(obrazovka.find('\n', pred_zastavenim), std::string::npos)
                 << "a line end written at a stop at a question: " << ::testing::PrintToString(obrazovka);
         }
-        if (caka() && kam_vystup == vystup::terminal) {
-            // The shell's job line must not be glued to the prompt.
+        // The shell's job line must not be glued to the prompt. A SIGSTOP leaves no time to end it,
+        // and a parent that stops with the program can hand the shell the terminal first; then
+        // nothing of the program may reach it, and the line is ended when the prompt is shown again.
+        if (caka() && kam_vystup == vystup::terminal && signal != SIGSTOP && spustil == rodic::shell) {
             EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na("\r\n"); }))
                 << "the prompt's line was not ended before the stop: " << ::testing::PrintToString(obrazovka);
         }
@@ -299,11 +333,33 @@ protected:
         prikaz('b');
         ASSERT_EQ(hlasenie(), SIGTTIN) << "took the terminal from the background";
         EXPECT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
-        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "changed the terminal from the background";
+        EXPECT_TRUE(rovnake(u_shellu(), terminal())) << "changed the terminal from the background";
         EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
         tcflush(sluha, TCIFLUSH);
         kde = vyzva;
         ukazane = 1;
+    }
+
+    // An arrow key with `medzi` done between its pieces.
+    template <typename Krok> void klaves_s_prerusenim(Krok medzi)
+    {
+        pis("\x1b");
+        std::this_thread::sleep_for(80ms);
+        medzi();
+        std::this_thread::sleep_for(80ms);
+        ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"[A"}));
+    }
+
+    // Shell commands pasted at the wait, as much as `kolko` bytes of them.
+    void vloz(std::size_t kolko)
+    {
+        std::string vlozene;
+        for (int i = 1; vlozene.size() < kolko; ++i) {
+            vlozene += "echo LEAK" + std::to_string(i) + "\r";
+        }
+        ASSERT_NO_FATAL_FAILURE(pis(vlozene));
+        ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+        skoncil_klaves = true;
     }
 
     std::string kde;
@@ -323,7 +379,26 @@ TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
         case 't':
         case 'i':
         case 'o':
+        case 's':
             ASSERT_NO_FATAL_FAILURE(zastav(krok));
+            break;
+        case 'k':
+            ASSERT_NO_FATAL_FAILURE(klaves_s_prerusenim([this] { kill(-skupina(), SIGCONT); }));
+            break;
+        case 'd':
+            ASSERT_NO_FATAL_FAILURE(klaves_s_prerusenim([this] { pis("\x1a"); }));
+            break;
+        case 'y':
+            // The stop throws away what came of the key: after fg, only a new key ends the wait.
+            pis("\x1b");
+            std::this_thread::sleep_for(80ms);
+            ASSERT_NO_FATAL_FAILURE(zastav('z'));
+            break;
+        case 'p':
+            ASSERT_NO_FATAL_FAILURE(vloz(13000));
+            break;
+        case 'P':
+            ASSERT_NO_FATAL_FAILURE(vloz(std::size_t{1} << 20U));
             break;
         case 'c':
             kill(-skupina(), SIGCONT);
@@ -399,7 +474,25 @@ INSTANTIATE_TEST_SUITE_P(
                                "wf"},
                       priestor{"IgnoredTtouCtrlZThenFgAtTheWait", start::bez_ttou, vyzva, "zfif"},
                       priestor{"StderrThrownAwayCtrlZThenFgAtTheWait", start::bez_chyb, vyzva, "zf"},
-                      priestor{"StderrThrownAwayCtrlZThenFgAtAQuestion", start::bez_chyb, otazka_pd, "zf"}),
+                      priestor{"StderrThrownAwayCtrlZThenFgAtAQuestion", start::bez_chyb, otazka_pd, "zf"},
+                      priestor{"TostopBackgroundStartThenCtrlZAtAQuestion", start::tostop, otazka_pd, "zf"},
+                      priestor{"EditingShellSigstopCtrlZAndFgAtTheWait", start::editor, vyzva, "sfzf"},
+                      priestor{"EditingShellCtrlZBgFgAtTheWait", start::editor, vyzva, "zbf"},
+                      priestor{"EditingShellEscThenCtrlZThenFg", start::editor, vyzva, "yf"},
+                      priestor{"BashScriptCtrlZAndFgThriceAtTheWait", start::skript_bash, vyzva, "zfzfzf"},
+                      priestor{"BashScriptCtrlZBgFgAtAQuestion", start::skript_bash, otazka_pd, "zbf"},
+                      priestor{"BashScriptSigstopThenFgAtTheWait", start::skript_bash, vyzva, "sf"},
+                      priestor{"DashScriptCtrlZAndFgThriceAtTheWait", start::skript_dash, vyzva, "zfzfzf"},
+                      priestor{"DashScriptEscThenCtrlZThenFg", start::skript_dash, vyzva, "yf"},
+                      priestor{"MakeCtrlZAndFgThriceAtTheWait", start::make, vyzva, "zfzfzf"},
+                      priestor{"MakeCtrlZThenFgAtAQuestion", start::make, otazka_kam, "zf"},
+                      priestor{"PythonCtrlZAndFgThriceAtTheWait", start::python, vyzva, "zfzfzf"},
+                      priestor{"PythonPasteAtTheWait", start::python, vyzva, "p"},
+                      priestor{"JobContBetweenAKeysPieces", start::uloha, vyzva, "k"},
+                      priestor{"JobPasteAtTheWait", start::uloha, vyzva, "p"},
+                      priestor{"OwnWindowCtrlZBetweenAKeysPieces", start::okno, vyzva, "d"},
+                      priestor{"OwnWindowContBetweenAKeysPieces", start::okno, vyzva, "k"},
+                      priestor{"OwnWindowPasteOfAMebibyte", start::okno, vyzva, "P"}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // The job's shell has exited, and the job's group is orphaned: no shell can take it back, so the

@@ -1,6 +1,6 @@
-// Loaded ahead of the C library into the program, this refuses every change of the terminal back
-// to line mode, as a terminal closed just after the key would: the system will not fail a
-// give-back on demand.
+// Loaded ahead of the C library into the program, this refuses every change of the terminal to
+// one mode: back to line mode (ODMIETNUTY_RIADKOVY 1), as a terminal closed just after the key
+// would, or to a mode that reads without lines (0). The system fails neither on demand.
 
 #include <cerrno>
 
@@ -10,7 +10,7 @@
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the C library's names are reserved.
 extern "C" int tcsetattr(int fd, int kedy, const termios* nastavenie)
 {
-    if ((nastavenie->c_lflag & ICANON) != 0) {
+    if (((nastavenie->c_lflag & ICANON) != 0) == (ODMIETNUTY_RIADKOVY != 0)) {
         errno = EIO;
         return -1;
     }
