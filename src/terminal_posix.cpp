@@ -113,7 +113,8 @@ bool v_nasom_rezime()
 {
     termios teraz{};
     return tcgetattr(STDIN_FILENO, &teraz) == 0 && teraz.c_iflag == drzany.c_iflag &&
-           teraz.c_oflag == drzany.c_oflag && teraz.c_cflag == drzany.c_cflag && teraz.c_lflag == drzany.c_lflag &&
+           teraz.c_oflag == drzany.c_oflag && teraz.c_cflag == drzany.c_cflag &&
+           teraz.c_lflag == drzany.c_lflag &&
            std::equal(std::begin(teraz.c_cc), std::end(teraz.c_cc), std::begin(drzany.c_cc));
 }
 

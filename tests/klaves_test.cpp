@@ -32,7 +32,8 @@ std::string rozviaz(const std::string& hodnota)
             const char za = hodnota[++i];
             const std::string odkial = "Eenrtbfsl0";
             const std::string kam = "\x1b\x1b\n\r\t\b\f \n\x80";
-            if (za >= '0' && za <= '7' && i + 2 < hodnota.size() && hodnota[i + 1] >= '0' && hodnota[i + 1] <= '7') {
+            if (za >= '0' && za <= '7' && i + 2 < hodnota.size() && hodnota[i + 1] >= '0' &&
+                hodnota[i + 1] <= '7') {
                 bajty += static_cast<char>(std::stoi(hodnota.substr(i, 3), nullptr, 8));
                 i += 2;
             } else if (odkial.find(za) != std::string::npos) {
@@ -92,15 +93,16 @@ TEST_P(KlavesyTerminalov, EveryKeyIsWholeAndNoPartOfOneIs)
             EXPECT_EQ(dlzka_klavesu(bajty), bajty.size()) << ::testing::PrintToString(bajty);
             for (std::size_t kolko = 1; kolko < bajty.size(); ++kolko) {
                 EXPECT_EQ(dlzka_klavesu(bajty.substr(0, kolko)), 0U)
-                    << ::testing::PrintToString(bajty.substr(0, kolko)) << " of " << ::testing::PrintToString(bajty);
+                    << ::testing::PrintToString(bajty.substr(0, kolko)) << " of "
+                    << ::testing::PrintToString(bajty);
             }
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminfo, KlavesyTerminalov,
-                         ::testing::Values("xterm", "rxvt-unicode", "screen", "tmux", "linux", "vt220", "putty",
-                                           "konsole", "vte", "gnome", "st", "alacritty", "kitty"),
+                         ::testing::Values("xterm", "rxvt-unicode", "screen", "tmux", "linux", "vt220",
+                                           "putty", "konsole", "vte", "gnome", "st", "alacritty", "kitty"),
                          [](const auto& info) {
                              std::string meno = info.param;
                              for (char& c : meno) {
@@ -128,19 +130,21 @@ TEST_P(NieKlaves, EndsWhereNoKeyCanGoOn)
     EXPECT_EQ(dlzka_klavesu(GetParam().bajty), GetParam().dlzka);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bajty, NieKlaves,
-    ::testing::Values(ine_bajty{"NothingYet", "", 0}, ine_bajty{"EscEscWaitsForMore", "\x1b\x1b", 0},
-                      ine_bajty{"LetterCutByAnAsciiByte", "\xc5q", 1},
-                      ine_bajty{"FourByteLetterCutAfterTwo", "\xf0\x9f!", 2},
-                      ine_bajty{"StrayContinuationByteAlone", "\x80\x80", 1},
-                      ine_bajty{"LeadByteBeyondAnyLetterAlone", "\xf8\x80\x80\x80", 1},
-                      ine_bajty{"SequenceBrokenByAControl", "\x1b[1\r", 3},
-                      ine_bajty{"SequenceWithAnIntermediateByte", "\x1b[1 q", 5},
-                      ine_bajty{"SequenceLongerThanAnyKey", "\x1b[" + std::string(najdlhsi_klaves, '1'),
-                                najdlhsi_klaves + 2},
-                      ine_bajty{"SequenceJustShortOfTheLongest", "\x1b[" + std::string(najdlhsi_klaves - 3, '1'), 0},
-                      ine_bajty{"KeyFollowedByMore", "\x1b[Aq", 3}),
-    [](const auto& info) { return std::string(info.param.nazov); });
+INSTANTIATE_TEST_SUITE_P(Bajty, NieKlaves,
+                         ::testing::Values(ine_bajty{"NothingYet", "", 0},
+                                           ine_bajty{"EscEscWaitsForMore", "\x1b\x1b", 0},
+                                           ine_bajty{"LetterCutByAnAsciiByte", "\xc5q", 1},
+                                           ine_bajty{"FourByteLetterCutAfterTwo", "\xf0\x9f!", 2},
+                                           ine_bajty{"StrayContinuationByteAlone", "\x80\x80", 1},
+                                           ine_bajty{"LeadByteBeyondAnyLetterAlone", "\xf8\x80\x80\x80", 1},
+                                           ine_bajty{"SequenceBrokenByAControl", "\x1b[1\r", 3},
+                                           ine_bajty{"SequenceWithAnIntermediateByte", "\x1b[1 q", 5},
+                                           ine_bajty{"SequenceLongerThanAnyKey",
+                                                     "\x1b[" + std::string(najdlhsi_klaves, '1'),
+                                                     najdlhsi_klaves + 2},
+                                           ine_bajty{"SequenceJustShortOfTheLongest",
+                                                     "\x1b[" + std::string(najdlhsi_klaves - 3, '1'), 0},
+                                           ine_bajty{"KeyFollowedByMore", "\x1b[Aq", 3}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace

@@ -65,8 +65,8 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
     pis_po_kusoch(GetParam().kusy);
     // Timed only where no emulator or checker slows the program.
     const bool vcas = cakaj_na_text(vyzva + "\r\n", GetParam().najneskor);
-    EXPECT_TRUE(vcas || !spustac().empty()) << "the wait went on for longer than " << GetParam().najneskor.count()
-                                            << " ms after the last piece";
+    EXPECT_TRUE(vcas || !spustac().empty())
+        << "the wait went on for longer than " << GetParam().najneskor.count() << " ms after the last piece";
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
@@ -75,27 +75,26 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 
 INSTANTIATE_TEST_SUITE_P(
     Klavesy, TerminalKey,
-    ::testing::Values(klaves{"Letter", {"q"}}, klaves{"Enter", {"\r"}}, klaves{"Space", {" "}},
-                      klaves{"ArrowKey", {"\x1b[A"}}, klaves{"AltKey", {"\x1bx"}},
-                      // rxvt's Ctrl-Shift-F1: the lowest final byte a sequence can have
-                      klaves{"FinalByteAt", {"\x1b[11@"}}, klaves{"LetterWithDiacritics", {"\xc5\xbe"}},
-                      klaves{"EuroSign", {"\xe2\x82\xac"}}, klaves{"Emoji", {"\xf0\x9f\x98\x80"}},
-                      klaves{"EscAlone", {"\x1b"}, po_case_na_zvysok},
-                      // pasted, never finished: as much as a key can be is read, the rest thrown away
-                      klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(40, '1')}, po_case_na_zvysok},
-                      klaves{"ArrowKeyInThreePieces", {"\x1b", "[", "A"}},
-                      klaves{"FunctionKeyInThreePieces", {"\x1b[1", "5", "~"}},
-                      klaves{"SS3FunctionKeyInPieces", {"\x1bO", "P"}},
-                      klaves{"SS3ModifiedFunctionKeyInPieces", {"\x1bO2", "P"}},
-                      klaves{"ThaiLetterInPieces", {"\xe0\xb8", "\x81"}},
-                      klaves{"EuroSignInPieces", {"\xe2\x82", "\xac"}},
-                      klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}},
-                      // other terminals' keys, one of each shape
-                      klaves{"AltArrowKeyInPieces", {"\x1b", "\x1b[", "A"}},
-                      klaves{"LinuxConsoleF1InPieces", {"\x1b[", "[", "A"}},
-                      klaves{"AltLetterWithDiacriticsInPieces", {"\x1b", "\xc3", "\xa1"}},
-                      klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}},
-                      klaves{"AltTabInPieces", {"\x1b", "\t"}}),
+    ::testing::Values(
+        klaves{"Letter", {"q"}}, klaves{"Enter", {"\r"}}, klaves{"Space", {" "}},
+        klaves{"ArrowKey", {"\x1b[A"}}, klaves{"AltKey", {"\x1bx"}},
+        // rxvt's Ctrl-Shift-F1: the lowest final byte a sequence can have
+        klaves{"FinalByteAt", {"\x1b[11@"}}, klaves{"LetterWithDiacritics", {"\xc5\xbe"}},
+        klaves{"EuroSign", {"\xe2\x82\xac"}}, klaves{"Emoji", {"\xf0\x9f\x98\x80"}},
+        klaves{"EscAlone", {"\x1b"}, po_case_na_zvysok},
+        // pasted, never finished: as much as a key can be is read, the rest thrown away
+        klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(40, '1')}, po_case_na_zvysok},
+        klaves{"ArrowKeyInThreePieces", {"\x1b", "[", "A"}},
+        klaves{"FunctionKeyInThreePieces", {"\x1b[1", "5", "~"}},
+        klaves{"SS3FunctionKeyInPieces", {"\x1bO", "P"}},
+        klaves{"SS3ModifiedFunctionKeyInPieces", {"\x1bO2", "P"}},
+        klaves{"ThaiLetterInPieces", {"\xe0\xb8", "\x81"}}, klaves{"EuroSignInPieces", {"\xe2\x82", "\xac"}},
+        klaves{"EmojiInPieces", {"\xf0\x9f\x98", "\x80"}},
+        // other terminals' keys, one of each shape
+        klaves{"AltArrowKeyInPieces", {"\x1b", "\x1b[", "A"}},
+        klaves{"LinuxConsoleF1InPieces", {"\x1b[", "[", "A"}},
+        klaves{"AltLetterWithDiacriticsInPieces", {"\x1b", "\xc3", "\xa1"}},
+        klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}}, klaves{"AltTabInPieces", {"\x1b", "\t"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // The key was read, but the terminal cannot be given back: the user is told so, and the run
