@@ -51,30 +51,30 @@ std::size_t sekvencia(std::string_view k, std::size_t od)
 
 } // namespace
 
-std::size_t dlzka_klavesu(std::string_view k)
+std::size_t dlzka_klavesu(std::string_view bajty)
 {
-    if (k.empty()) {
+    if (bajty.empty()) {
         return 0;
     }
-    if (k.front() != esc) {
-        return pismeno(k);
+    if (bajty.front() != esc) {
+        return pismeno(bajty);
     }
-    if (k.size() == 1) {
+    if (bajty.size() == 1) {
         return 0;
     }
     std::size_t dlzka = 0;
-    if (k[1] == '[' && k.size() > 2 && k[2] == '[') {
-        dlzka = k.size() > 3 ? 4 : 0; // the Linux console's F1 to F5: ESC [ [ A to E
-    } else if (k[1] == '[' || k[1] == 'O') {
-        dlzka = sekvencia(k, 2);
+    if (bajty[1] == '[' && bajty.size() > 2 && bajty[2] == '[') {
+        dlzka = bajty.size() > 3 ? 4 : 0; // the Linux console's F1 to F5: ESC [ [ A to E
+    } else if (bajty[1] == '[' || bajty[1] == 'O') {
+        dlzka = sekvencia(bajty, 2);
     } else {
         // Esc before a key: Alt and that key, Esc Esc [ A included.
-        const std::size_t za = dlzka_klavesu(k.substr(1));
+        const std::size_t za = dlzka_klavesu(bajty.substr(1));
         dlzka = za == 0 ? 0 : 1 + za;
     }
     // A sequence that runs on past any key is none: what came of it is all there will be.
-    if (dlzka == 0 && k.size() >= najdlhsi_klaves) {
-        return k.size();
+    if (dlzka == 0 && bajty.size() >= najdlhsi_klaves) {
+        return bajty.size();
     }
     return dlzka;
 }
