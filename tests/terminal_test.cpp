@@ -97,18 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}}, klaves{"AltTabInPieces", {"\x1b", "\t"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+// A terminal that refuses one change of its modes, through a library that the program loads: the
+// system fails neither change on demand.
+class TerminalRefusing : public Terminal {
+protected:
+    void SetUp() override
+    {
+        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+        Terminal::SetUp();
+    }
+};
+
 // The key was read, but the terminal cannot be given back: the user is told so, and the run
 // does not end as a success.
-class TerminalGiveBackFailure : public Terminal {
+class TerminalGiveBackFailure : public TerminalRefusing {
 protected:
     TerminalGiveBackFailure() { nacitat_skor = CESTOVKA_BEZ_VRATENIA; }
 };
 
 TEST_F(TerminalGiveBackFailure, SaysSoInOneLineWithStatusOne)
 {
-    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-    }
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     pis("q");
     ASSERT_TRUE(skonci()) << "the key did not end the wait";
@@ -122,16 +132,13 @@ TEST_F(TerminalGiveBackFailure, SaysSoInOneLineWithStatusOne)
 
 // A terminal that will not take one-key mode still reads lines: neither what the replies left
 // nor the line typed ahead ends the wait, only a line typed after the prompt.
-class TerminalTakeRefused : public Terminal {
+class TerminalTakeRefused : public TerminalRefusing {
 protected:
     TerminalTakeRefused() { nacitat_skor = CESTOVKA_BEZ_PREVZATIA; }
 };
 
 TEST_F(TerminalTakeRefused, WaitsForALineTypedAfterThePrompt)
 {
-    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-    }
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     pis("q");
     ASSERT_TRUE(stale_bezi()) << "a key ended the wait before its line did";
