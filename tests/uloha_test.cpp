@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -360,7 +362,20 @@ protected:
         for (int i = 1; vlozene.size() < kolko; ++i) {
             vlozene += "echo LEAK" + std::to_string(i) + "\r";
         }
-        ASSERT_NO_FATAL_FAILURE(pis(vlozene));
+        // As fast as the program takes it; a program that stops reading fails here, not hangs.
+        const int priznaky = fcntl(pani, F_GETFL);
+        ASSERT_EQ(fcntl(pani, F_SETFL, priznaky | O_NONBLOCK), 0);
+        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (std::size_t zapisane = 0; zapisane < vlozene.size();) {
+            ASSERT_LT(std::chrono::steady_clock::now(), koniec) << "the paste was not taken in: " << zapisane;
+            const ssize_t n = write(pani, &vlozene.at(zapisane), vlozene.size() - zapisane);
+            if (n > 0) {
+                zapisane += static_cast<std::size_t>(n);
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        fcntl(pani, F_SETFL, priznaky);
         ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
         skoncil_klaves = true;
     }
