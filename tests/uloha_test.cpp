@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -58,13 +59,18 @@ protected:
         return pocet;
     }
 
-    // Whether every process of the job is stopped; the shell hears only of its own child, and
-    // under a wrapper that is not the program.
-    [[nodiscard]] bool cela_uloha_stoji() const
+    struct proces {
+        pid_t pid;
+        char stav;
+    };
+
+    // The processes of the job's group; the shell hears only of its own child, and under a
+    // wrapper that is not the program.
+    [[nodiscard]] std::vector<proces> procesy_ulohy() const
     {
-        bool stoji = true;
-        for (const auto& proces : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream stat(proces.path() / "stat");
+        std::vector<proces> procesy;
+        for (const auto& adresar : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(adresar.path() / "stat");
             std::string riadok;
             if (!std::getline(stat, riadok) || riadok.rfind(')') == std::string::npos) {
                 continue;
@@ -75,9 +81,17 @@ protected:
             pid_t rodic = 0;
             pid_t skupina = 0;
             polia >> stav_procesu >> rodic >> skupina;
-            stoji = stoji && (skupina != program || stav_procesu == 'T');
+            if (skupina == program) {
+                procesy.push_back({std::stoi(adresar.path().filename().string()), stav_procesu});
+            }
         }
-        return stoji;
+        return procesy;
+    }
+
+    [[nodiscard]] bool cela_uloha_stoji() const
+    {
+        const auto procesy = procesy_ulohy();
+        return std::all_of(procesy.begin(), procesy.end(), [](const proces& p) { return p.stav == 'T'; });
     }
 
     // The user types a line for the shell while the job is stopped; it waits, unread, for the shell.
@@ -94,16 +108,38 @@ protected:
     }
 
     // The job has stopped by `signal` and left the terminal to the shell. Once the whole job
-    // stands, nothing of the program can change it any more. Under a parent that stops first, the
-    // program looks at the terminal and then changes it, and a shell can slip in between: natively
-    // that takes a few microseconds, under an emulator long enough to lose the race now and then.
+    // stands, nothing of the program can change it any more. Under a parent that stops with the
+    // program, the shell may take the terminal while the program gives it back: the program looks
+    // at the modes and then changes them, and a shell that sets its own in between loses them to
+    // the user's. Those two system calls are a race no program can close; `parent_first` shows
+    // the program's choice on either side of it.
     void zastavila_sa(int signal)
     {
         ASSERT_EQ(hlasenie(), signal) << "the job did not stop by signal " << signal;
         EXPECT_TRUE(cakaj_kym([this] { return cela_uloha_stoji(); })) << "part of the job still runs";
-        const bool emulovany_zavod = spustil != rodic::shell && !spustac().empty();
-        EXPECT_TRUE(emulovany_zavod || rovnake(u_shellu(), terminal()))
+        const termios teraz = terminal();
+        const bool prehraty_zavod = spustil > rodic::sh_c && rovnake(na_zaciatku, teraz);
+        EXPECT_TRUE(prehraty_zavod || rovnake(u_shellu(), teraz))
             << "stopped with the terminal still in one-key mode, or changed after the shell took it";
+    }
+
+    // The parent stops first, and the shell has taken the terminal and set its modes before the
+    // stop reaches the program, in the background: the side of the race that a slow program is on.
+    void rodic_prvy()
+    {
+        kill(program, SIGTSTP);
+        ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
+        const std::size_t pred = obrazovka.size();
+        for (const proces& p : procesy_ulohy()) {
+            if (p.pid != program) {
+                kill(p.pid, SIGTSTP);
+            }
+        }
+        EXPECT_TRUE(cakaj_kym([this] { return cela_uloha_stoji(); })) << "part of the job still runs";
+        EXPECT_TRUE(rovnake(u_shellu(), terminal()))
+            << (shell_s_editorom ? "took the modes that the shell had set" : "left the shell in one-key mode");
+        cakaj_na_ticho();
+        EXPECT_EQ(obrazovka.substr(pred), "") << "wrote to the terminal from the background";
     }
 
     // Continued in the background, the job leaves the line typed for the shell there and stops
@@ -147,12 +183,15 @@ enum class start {
     editor,      // the program itself
     skript_bash, // `bash skript.sh`, the script holding the program's line
     skript_dash, // `dash skript.sh`
+    // `dash skript.sh` under a job-control shell that sets no modes of its own, as dash itself
+    skript_bez_editora,
     make,        // a recipe of make's
     python,      // `subprocess.call` of Python's
 };
 
 // One step a letter: 'z' Ctrl-Z; 't', 'i', 'o', 's' `kill -TSTP`, `-TTIN`, `-TTOU`, `-STOP` to the
-// job; 'c' `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow
+// job; 'r' `kill -TSTP` to the program's parent, and to the program once the shell has the terminal;
+// 'c' `kill -CONT` while it runs; 'b' bg, with a line typed for the shell; 'f' fg; 'e' an arrow
 // key in three pieces, 'g' F5 and 'u' a letter with diacritics in two, 150 ms apart; 'k' an arrow
 // key with `kill -CONT` between its pieces, 'd' with Ctrl-Z there (dropped in a window of its own),
 // 'y' Esc and then Ctrl-Z before the rest; 'p' a paste of 13 kB of shell commands, 'P' of 1 MiB;
@@ -181,11 +220,11 @@ protected:
         ako_uloha = ako != start::okno;
         spustil = ako == start::obal          ? rodic::sh_c
                   : ako == start::skript_bash ? rodic::skript_bash
-                  : ako == start::skript_dash ? rodic::skript_dash
+                  : ako == start::skript_dash || ako == start::skript_bez_editora ? rodic::skript_dash
                   : ako == start::make        ? rodic::make
                   : ako == start::python      ? rodic::python
                                               : rodic::shell;
-        shell_s_editorom = ako == start::editor || spustil > rodic::sh_c;
+        shell_s_editorom = ako == start::editor || (spustil > rodic::sh_c && ako != start::skript_bez_editora);
         kam_vystup = ako == start::rura ? vystup::rura : vystup::terminal;
         zacina_v_pozadi = ako == start::pozadie || ako == start::tostop;
         tostop = ako == start::tostop;
@@ -400,6 +439,9 @@ TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
         case 's':
             ASSERT_NO_FATAL_FAILURE(zastav(krok));
             break;
+        case 'r':
+            ASSERT_NO_FATAL_FAILURE(rodic_prvy());
+            break;
         case 'k':
             ASSERT_NO_FATAL_FAILURE(klaves_s_prerusenim([this] { kill(-skupina(), SIGCONT); }));
             break;
@@ -502,6 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"BashScriptSigstopThenFgAtTheWait", start::skript_bash, vyzva, "sf"},
                       priestor{"DashScriptCtrlZAndFgThriceAtTheWait", start::skript_dash, vyzva, "zfzfzf"},
                       priestor{"DashScriptEscThenCtrlZThenFg", start::skript_dash, vyzva, "yf"},
+                      priestor{"BashScriptParentStopsFirstAtTheWait", start::skript_bash, vyzva, "rfzf"},
+                      priestor{"DashScriptUnderAPlainShellParentStopsFirstAtTheWait", start::skript_bez_editora,
+                               vyzva, "rfzf"},
                       priestor{"MakeCtrlZAndFgThriceAtTheWait", start::make, vyzva, "zfzfzf"},
                       priestor{"MakeCtrlZThenFgAtAQuestion", start::make, otazka_kam, "zf"},
                       priestor{"PythonCtrlZAndFgThriceAtTheWait", start::python, vyzva, "zfzfzf"},
