@@ -6,12 +6,16 @@
 #include "vstup.h"
 #include "zajazd.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -45,14 +49,25 @@ constexpr std::string_view verzia = "cestovka " CESTOVKA_VERZIA "\n"
                                     "Neposkytuje sa nan ZIADNA ZARUKA v rozsahu, ktory pripusta zakon.\n";
 
 // Says what failed and the system's cause in one line, as coreutils do, and gives the status.
+// The line is put together without allocating: it may have to say that memory ran out.
 int zlyhanie(std::string_view co, int pricina = 0)
 {
-    std::cerr << "cestovka: " << co;
+    std::array<char, 256> riadok{};
+    std::size_t dlzka = 0;
+    const auto pridaj = [&](std::string_view cast) {
+        const std::size_t kolko = std::min(cast.size(), riadok.size() - 1 - dlzka);
+        std::copy_n(cast.begin(), kolko, riadok.begin() + static_cast<std::ptrdiff_t>(dlzka));
+        dlzka += kolko;
+    };
+    pridaj("cestovka: ");
+    pridaj(co);
     if (pricina != 0) {
+        pridaj(": ");
         // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
-        std::cerr << ": " << std::strerror(pricina);
+        pridaj(std::strerror(pricina));
     }
-    std::cerr << std::endl;
+    riadok.at(dlzka++) = '\n';
+    zapis_chybu({riadok.data(), dlzka});
     return EXIT_FAILURE;
 }
 
@@ -83,6 +98,19 @@ void citaj_slovo(std::string& slovo)
     }
 }
 
+// A reply that could not be read comes before anything that failed after it: said first, as
+// the run's failure. 0 when every reply was read.
+int zlyhana_odpoved()
+{
+    if (const int pricina = chyba_vstupu(); pricina != 0) {
+        return zlyhanie("odpoved sa nepodarilo precitat", pricina);
+    }
+    if (std::cin.bad()) {
+        return zlyhanie("odpoved sa nezmestila do pamate");
+    }
+    return EXIT_SUCCESS;
+}
+
 int cestovka()
 {
     std::string odkial;
@@ -94,17 +122,22 @@ int cestovka()
     priprav_vstup();
     sleduj_terminal();
 
-    opytaj_sa("zadaj destinaciu");
-    citaj_slovo(dest);
-    opytaj_sa("zadaj pd");
-    if (!(std::cin >> pd)) {
-        // A reply out of range leaves the nearest limit behind; no number was given, so show none.
-        pd = 0;
+    try {
+        opytaj_sa("zadaj destinaciu");
+        citaj_slovo(dest);
+        opytaj_sa("zadaj pd");
+        if (!(std::cin >> pd)) {
+            // A reply out of range leaves the nearest limit behind; no number was given, so show none.
+            pd = 0;
+        }
+        opytaj_sa("odkial");
+        citaj_slovo(odkial);
+        opytaj_sa("kam");
+        citaj_slovo(kam);
+    } catch (const nevypisana_otazka& otazka) {
+        const int odpoved = zlyhana_odpoved();
+        return odpoved != EXIT_SUCCESS ? odpoved : zlyhanie("otazku sa nepodarilo vypisat", otazka.pricina);
     }
-    opytaj_sa("odkial");
-    citaj_slovo(odkial);
-    opytaj_sa("kam");
-    citaj_slovo(kam);
 
     produkt p_let("letenka", std::rand() % 8000 + 5000);
     produkt p_zaj("zajazd", std::rand() % 9000 + 6000);
@@ -119,17 +152,16 @@ int cestovka()
     const int chyba_ponuky = ponuka_vypisana ? 0 : errno;
 
     const vysledok_pauzy p = pauza();
-    const int chyba_po_klavese = std::cout ? 0 : errno;
 
     // Nothing that went wrong ends as a success; the first thing that did is what the user hears.
-    if (const int pricina = chyba_vstupu(); pricina != 0) {
-        return zlyhanie("odpoved sa nepodarilo precitat", pricina);
-    }
-    if (std::cin.bad()) {
-        return zlyhanie("odpoved sa nezmestila do pamate");
+    if (const int odpoved = zlyhana_odpoved(); odpoved != EXIT_SUCCESS) {
+        return odpoved;
     }
     if (!ponuka_vypisana) {
         return zlyhanie("ponuku sa nepodarilo vypisat", chyba_ponuky);
+    }
+    if (p.vypisanie_vyzvy != 0) {
+        return zlyhanie("ponuku sa nepodarilo vypisat", p.vypisanie_vyzvy);
     }
     if (p.citanie_klavesu != 0) {
         return zlyhanie("klaves sa nepodarilo precitat", p.citanie_klavesu);
@@ -137,8 +169,8 @@ int cestovka()
     if (p.vratenie_terminalu != 0) {
         return zlyhanie("terminal sa nepodarilo vratit do povodneho stavu", p.vratenie_terminalu);
     }
-    if (!std::cout) {
-        return zlyhanie("ponuku sa nepodarilo vypisat", chyba_po_klavese);
+    if (p.koniec_riadku != 0) {
+        return zlyhanie("ponuku sa nepodarilo vypisat", p.koniec_riadku);
     }
     return EXIT_SUCCESS;
 }
@@ -146,7 +178,9 @@ int cestovka()
 // An argument the program does not know: no dialogue, and a pointer to what it does know.
 int zle_pouzitie(std::string_view co, std::string_view argument)
 {
-    std::cerr << "cestovka: " << co << ' ' << citovane(argument) << "; pozri 'cestovka --help'" << std::endl;
+    const std::string riadok =
+        "cestovka: " + std::string(co) + ' ' + citovane(argument) + "; pozri 'cestovka --help'\n";
+    zapis_chybu(riadok);
     return 2;
 }
 
@@ -180,15 +214,41 @@ int podla_argumentov(const std::vector<std::string_view>& argumenty)
     return cestovka();
 }
 
+// With the address space capped tight, the C++ runtime may have found no room for its own store
+// of exceptions, and a bad_alloc with nowhere to live aborts the program. This much is kept back
+// for it, and let go the first time memory runs out. It comes from malloc: operator new throws
+// even in its nothrow form, and that throw would abort the same way.
+struct uvolni {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    void operator()(void* kusok) const { std::free(kusok); }
+};
+
+std::unique_ptr<void, uvolni>& rezerva()
+{
+    static std::unique_ptr<void, uvolni> kusok;
+    return kusok;
+}
+
+void pri_nedostatku_pamate()
+{
+    rezerva().reset();
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 try {
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    rezerva().reset(std::malloc(4096));
+    if (!rezerva()) {
+        return zlyhanie("nedostatok pamate");
+    }
+    std::set_new_handler(pri_nedostatku_pamate);
     // The one place that walks the arguments as C hands them over.
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     return podla_argumentov({argv + 1, argv + argc});
-} catch (const nevypisana_otazka& otazka) {
-    return zlyhanie("otazku sa nepodarilo vypisat", otazka.pricina);
 } catch (const std::bad_alloc&) {
     // Said in one line, rather than an abort and a core dump that tell the user less.
     return zlyhanie("nedostatok pamate");

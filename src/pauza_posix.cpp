@@ -133,16 +133,20 @@ int citaj_riadok()
 
 vysledok_pauzy pauza()
 {
-    pytame_sa(vyzva);
-    std::cout << vyzva << std::flush;
-    opytali_sme_sa();
     vysledok_pauzy v;
+    pytame_sa(vyzva);
+    errno = 0;
+    std::cout << vyzva << std::flush;
+    v.vypisanie_vyzvy = std::cout ? 0 : errno;
+    opytali_sme_sa();
     if (drz_terminal()) {
         v.citanie_klavesu = citaj_klaves();
     } else {
         v.citanie_klavesu = isatty(STDIN_FILENO) == 1 ? citaj_riadok() : citaj_bajt();
     }
     v.vratenie_terminalu = pusti_terminal();
+    errno = 0;
     std::cout << std::endl;
+    v.koniec_riadku = std::cout ? 0 : errno;
     return v;
 }

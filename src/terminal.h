@@ -14,6 +14,10 @@ void sleduj_terminal();
 void pytame_sa(std::string_view otazka);
 void opytali_sme_sa();
 
+// Writes a line to standard error whole: an interrupted or short write goes on where it stopped,
+// so that the line that says what failed is not itself lost.
+void zapis_chybu(std::string_view riadok);
+
 #if !defined(_WIN32)
 // For the closing wait: holds the terminal in one-key mode, once the program is in the foreground.
 // False when it cannot be held (not a terminal, no way to the foreground, the change refused).

@@ -292,6 +292,18 @@ void opytali_sme_sa()
     ukazane = 1;
 }
 
+void zapis_chybu(std::string_view riadok)
+{
+    while (!riadok.empty()) {
+        const ssize_t n = write(STDERR_FILENO, riadok.data(), riadok.size());
+        if (n >= 0) {
+            riadok.remove_prefix(static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
+}
+
 int prevzatia_terminalu()
 {
     return prevzatia;

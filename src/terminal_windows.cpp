@@ -1,8 +1,15 @@
 #include "terminal.h"
 
+#include <iostream>
+
 // The console has no job control, and the command processor's pause holds it on its own.
 void sleduj_terminal() {}
 
 void pytame_sa(std::string_view /*otazka*/) {}
 
 void opytali_sme_sa() {}
+
+void zapis_chybu(std::string_view riadok)
+{
+    std::cerr << riadok << std::flush;
+}

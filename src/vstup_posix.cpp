@@ -54,7 +54,9 @@ long citaj_vstup(char* kam, std::size_t kolko)
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd caka{STDIN_FILENO, POLLIN, 0};
-            poll(&caka, 1, -1);
+            if (poll(&caka, 1, -1) < 0 && errno != EINTR) {
+                return -1;
+            }
         } else if (errno != EINTR) {
             return -1;
         }
