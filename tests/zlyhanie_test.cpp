@@ -1,0 +1,414 @@
+// Every system call and every allocation that the program makes fails in turn, with each cause
+// the call can give, through a pipe and on a terminal; one judge decides every run.
+
+#include "proces.h"
+#include "sprava.h"
+#include "terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string odpovede = "Chorvatsko\n7\nBratislava\nSplit\n";
+const zobrazene ukazane{"Chorvatsko", "7", "Bratislava", "Split"};
+
+// One failure that the library made, as it wrote it down.
+struct zasah {
+    std::string volanie;
+    int fd = -1;
+    long n = 0;
+    bool po_vyzve = false; // the closing prompt had gone out before it
+    std::string ostatok;   // what a write was to write, or how tcsetattr was to change the terminal
+};
+
+// How a run ended, through a pipe or on a terminal.
+struct koniec {
+    int kod = -1;
+    int signal = 0;
+    bool vyprsal = false;
+    beh cez_ruru;              // through a pipe: what went to each stream
+    std::string obrazovka;     // on a terminal: the screen
+    bool terminal_ako_predtym = true;
+    bool pripraveny = false;   // the library was loaded and armed
+    std::vector<zasah> zasahy; // in the order they came
+};
+
+std::vector<zasah> precitaj_zaznam(const std::string& cesta, bool& pripraveny)
+{
+    std::ifstream subor(cesta);
+    std::vector<zasah> zasahy;
+    pripraveny = false;
+    for (std::string riadok; std::getline(subor, riadok);) {
+        if (riadok == "pripraveny") {
+            pripraveny = true;
+            continue;
+        }
+        std::istringstream polia(riadok);
+        zasah z;
+        polia >> z.volanie >> z.fd >> z.n >> z.po_vyzve;
+        std::getline(polia >> std::ws, z.ostatok);
+        zasahy.push_back(z);
+    }
+    return zasahy;
+}
+
+// The library's setting for the program's run, and only for it.
+class so_zlyhanim {
+public:
+    explicit so_zlyhanim(const std::string& zadanie)
+        : zaznam(::testing::TempDir() + "zlyhanie_" + std::to_string(getpid()))
+    {
+        std::remove(zaznam.c_str());
+        setenv("LD_PRELOAD", CESTOVKA_ZLYHANIE, 1);
+        setenv("CESTOVKA_ZLYHANIE", zadanie.c_str(), 1);
+        setenv("CESTOVKA_ZLYHANIE_ZAZNAM", zaznam.c_str(), 1);
+    }
+    ~so_zlyhanim()
+    {
+        unsetenv("LD_PRELOAD");
+        unsetenv("CESTOVKA_ZLYHANIE");
+        unsetenv("CESTOVKA_ZLYHANIE_ZAZNAM");
+        std::remove(zaznam.c_str());
+    }
+    so_zlyhanim(const so_zlyhanim&) = delete;
+    so_zlyhanim& operator=(const so_zlyhanim&) = delete;
+    so_zlyhanim(so_zlyhanim&&) = delete;
+    so_zlyhanim& operator=(so_zlyhanim&&) = delete;
+
+    void dopln(koniec& k) const { k.zasahy = precitaj_zaznam(zaznam, k.pripraveny); }
+
+private:
+    std::string zaznam;
+};
+
+koniec cez_ruru(const std::string& zadanie)
+{
+    const so_zlyhanim zlyhanie(zadanie);
+    koniec k;
+    nastavenia_behu n;
+    n.limit = std::chrono::seconds(10);
+    k.cez_ruru = spusti(odpovede, n);
+    k.kod = k.cez_ruru.kod;
+    k.signal = k.cez_ruru.signal;
+    k.vyprsal = k.cez_ruru.vyprsal;
+    zlyhanie.dopln(k);
+    return k;
+}
+
+bool konci_na(const std::string& text, const std::string& koniec_textu)
+{
+    return text.size() >= koniec_textu.size() &&
+           text.compare(text.size() - koniec_textu.size(), koniec_textu.size(), koniec_textu) == 0;
+}
+
+// The program as the command of a terminal window of its own: the replies typed at once, and the
+// key once the wait holds the terminal, or with a line end once the screen has been still for a
+// second, for a wait that could not take it.
+koniec na_terminali(const std::string& zadanie)
+{
+    const so_zlyhanim zlyhanie(zadanie);
+    koniec k;
+    const int pani = posix_openpt(O_RDWR | O_NOCTTY);
+    if (pani < 0 || grantpt(pani) != 0 || unlockpt(pani) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return k;
+    }
+    const int sluha = open(ptsname(pani), O_RDWR | O_NOCTTY);
+    termios predtym{};
+    tcgetattr(sluha, &predtym);
+    const std::vector<std::string> prikaz = prikaz_programu();
+    const pid_t program = fork();
+    if (program == 0) {
+        setsid();
+        ioctl(sluha, TIOCSCTTY, 0);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(sluha, fd);
+        }
+        close(sluha);
+        close(pani);
+        spusti_prikaz(prikaz);
+    }
+    const auto pis = [pani](const std::string& text) {
+        return write(pani, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    };
+    std::string napisane = odpovede;
+    std::replace(napisane.begin(), napisane.end(), '\n', '\r');
+    pis(napisane);
+    const auto zaciatok = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> klaves;
+    auto naposledy = zaciatok; // when the screen last changed
+    int stav = 0;
+    bool skoncil = false;
+    for (;;) {
+        pollfd citany{pani, POLLIN, 0};
+        if (poll(&citany, 1, 20) == 1) {
+            std::array<char, 4096> blok{};
+            const ssize_t n = read(pani, blok.data(), blok.size());
+            if (n > 0) {
+                k.obrazovka.append(blok.data(), static_cast<std::size_t>(n));
+                naposledy = std::chrono::steady_clock::now();
+                continue;
+            }
+        }
+        if (skoncil) {
+            break;
+        }
+        skoncil = waitpid(program, &stav, WNOHANG) == program;
+        const auto teraz = std::chrono::steady_clock::now();
+        termios ted{};
+        const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
+        // A wait whose prompt did not get out still waits; one that could not take the terminal
+        // waits for a line.
+        if (!klaves && (jeden_klaves || teraz - naposledy > 1s)) {
+            pis(jeden_klaves ? "q" : "q\r");
+            klaves = teraz;
+        }
+        if (!skoncil && teraz - zaciatok > 10s) {
+            kill(program, SIGKILL);
+            waitpid(program, &stav, 0);
+            k.vyprsal = true;
+            break;
+        }
+    }
+    k.kod = WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
+    k.signal = WIFSIGNALED(stav) ? WTERMSIG(stav) : 0;
+    termios potom{};
+    k.terminal_ako_predtym = tcgetattr(sluha, &potom) == 0 && rovnake(predtym, potom);
+    close(sluha);
+    close(pani);
+    // The terminal's line ends on the screen, and the replies' echo, both left out.
+    std::string bez_cr;
+    std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr), [](char c) { return c != '\r'; });
+    k.obrazovka = bez_cr;
+    zlyhanie.dopln(k);
+    return k;
+}
+
+const std::array<std::string, 4> otazky{"zadaj destinaciu", "zadaj pd", "odkial", "kam"};
+
+// What the user must hear first, for the first failure the library made; nullopt when that
+// failure changes nothing the user sees.
+std::optional<std::string> co_zlyhalo(const zasah& z)
+{
+    if (z.volanie == "read" || z.volanie == "poll") {
+        return z.po_vyzve ? "klaves sa nepodarilo precitat" : "odpoved sa nepodarilo precitat";
+    }
+    if (z.volanie == "write") {
+        const bool otazka = std::find(otazky.begin(), otazky.end(), z.ostatok) != otazky.end();
+        return otazka ? "otazku sa nepodarilo vypisat" : "ponuku sa nepodarilo vypisat";
+    }
+    if (z.volanie == "tcsetattr" && z.ostatok == "vracia") {
+        return "terminal sa nepodarilo vratit do povodneho stavu";
+    }
+    return std::nullopt;
+}
+
+// A call cut short or interrupted may be carried on; it may also be said as the failure it is.
+bool prechodna(const std::string& pricina)
+{
+    return pricina == "EINTR" || pricina == "EAGAIN" || pricina == "kratko";
+}
+
+int cislo_priciny(const std::string& pricina)
+{
+    const std::array<std::pair<const char*, int>, 8> priciny{{{"EIO", EIO},
+                                                               {"ENOSPC", ENOSPC},
+                                                               {"EFBIG", EFBIG},
+                                                               {"EPIPE", EPIPE},
+                                                               {"EBADF", EBADF},
+                                                               {"EINTR", EINTR},
+                                                               {"EAGAIN", EAGAIN},
+                                                               {"ENOMEM", ENOMEM}}};
+    for (const auto& [meno, cislo] : priciny) {
+        if (pricina == meno) {
+            return cislo;
+        }
+    }
+    return 0;
+}
+
+// The one judge: status 0 with the whole report, or status 1 with exactly one line that says
+// what failed first and the injected cause; never a hang, an abort or a silent 0; at a terminal,
+// the terminal as it was, unless it was giving it back that failed.
+void posud(const koniec& k, const std::string& pricina, bool na_terminali, const zobrazene& z = ukazane)
+{
+    ASSERT_FALSE(k.vyprsal) << "hung";
+    ASSERT_EQ(k.signal, 0) << "ended by a signal";
+    const std::string chyby = na_terminali ? k.obrazovka.substr(std::min(k.obrazovka.find("cestovka:"), k.obrazovka.size()))
+                                           : k.cez_ruru.chyby;
+    const std::optional<std::string> prve = k.zasahy.empty() ? std::nullopt : co_zlyhalo(k.zasahy.front());
+    const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
+    if (k.kod == 0) {
+        EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << *prve;
+        EXPECT_EQ(chyby, "");
+        if (na_terminali) {
+            for (const char* riadok : {"destinacia Chorvatsko nakolko dni: 7\n", "odkial Bratislava kam : Split\n",
+                                       "cena spolu"}) {
+                EXPECT_NE(k.obrazovka.find(riadok), std::string::npos) << k.obrazovka;
+            }
+            // A wait that could not take the terminal shows the line typed for it.
+            EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n") || konci_na(k.obrazovka, "klavesu . . .q\n\n"))
+                << k.obrazovka;
+        } else {
+            skontroluj_vystup(k.cez_ruru, z);
+        }
+    } else {
+        ASSERT_EQ(k.kod, 1) << chyby;
+        if (pamat) {
+            EXPECT_TRUE(chyby == "cestovka: nedostatok pamate\n" ||
+                        chyby == "cestovka: odpoved sa nezmestila do pamate\n")
+                << chyby;
+        } else {
+            ASSERT_TRUE(prve.has_value()) << "a failure that changes nothing ended the run: " << chyby;
+            EXPECT_EQ(chyby, "cestovka: " + *prve + ": " + std::strerror(cislo_priciny(pricina)) + "\n");
+        }
+    }
+    const bool vratenie_zlyhalo = prve == "terminal sa nepodarilo vratit do povodneho stavu";
+    EXPECT_TRUE(k.terminal_ako_predtym || vratenie_zlyhalo) << "the terminal was left changed";
+}
+
+// One call of the program's, the causes it can give, and the calls that fail once it has:
+// the first failure must still be what the user hears.
+struct druh {
+    const char* nazov;
+    const char* volanie;
+    int fd;
+    std::vector<std::string> priciny;
+    const char* potom; // every later call of this kind fails too, or nullptr
+};
+
+void PrintTo(const druh& d, std::ostream* os)
+{
+    *os << d.nazov;
+}
+
+class Anomaly : public ::testing::TestWithParam<druh> {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
+        GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
+#endif
+        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+    }
+
+    // Fails the Nth call, for N from 1 until a run meets no failure, at the pipe and the terminal.
+    void zamet(const std::string& pricina, const std::string& k_tomu)
+    {
+        for (const bool terminal : {false, true}) {
+            for (long n = 1;; ++n) {
+                const std::string zadanie = std::string(GetParam().volanie) + " " + std::to_string(GetParam().fd) +
+                                            " " + std::to_string(n) + " " + pricina + k_tomu;
+                SCOPED_TRACE(zadanie + (terminal ? " at a terminal" : " through a pipe"));
+                const koniec k = terminal ? na_terminali(zadanie) : cez_ruru(zadanie);
+                ASSERT_TRUE(k.pripraveny) << "the library did not arm";
+                ASSERT_NO_FATAL_FAILURE(posud(k, pricina, terminal));
+                if (k.zasahy.empty()) {
+                    break;
+                }
+                ASSERT_LT(n, 200) << "the calls never ran out";
+            }
+        }
+    }
+};
+
+TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
+{
+    for (const std::string& pricina : GetParam().priciny) {
+        zamet(pricina, "");
+    }
+    // The line that says it must itself get out whole, through an interrupted or a short write.
+    const std::string& prva = GetParam().priciny.front();
+    zamet(prva, ";write 2 1 EINTR");
+    zamet(prva, ";write 2 1 kratko");
+    if (GetParam().potom != nullptr) {
+        zamet(prva, std::string(";") + GetParam().potom + " potom EBADF");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zlyhania, Anomaly,
+    ::testing::Values(druh{"ReadOfTheInput", "read", 0, {"EIO", "EBADF", "EINTR", "EAGAIN", "kratko"}, "write 1"},
+                      druh{"WriteOfTheOutput",
+                           "write",
+                           1,
+                           {"EIO", "ENOSPC", "EFBIG", "EPIPE", "EBADF", "EINTR", "EAGAIN", "kratko"},
+                           "read 0"},
+                      druh{"PollOfTheInput", "poll", 0, {"ENOMEM", "EINTR"}, "write 1"},
+                      druh{"TerminalModesRead", "tcgetattr", 0, {"EIO", "EBADF"}, nullptr},
+                      druh{"TerminalModesReadOnTheOutput", "tcgetattr", 1, {"EIO", "EBADF"}, nullptr},
+                      druh{"TerminalModesSet", "tcsetattr", 0, {"EIO", "EINTR"}, nullptr},
+                      druh{"OtherTerminalControl", "ioctl", 0, {"EIO", "EBADF"}, nullptr},
+                      druh{"OtherTerminalControlOnTheOutput", "ioctl", 1, {"EIO", "EBADF"}, nullptr},
+                      druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.nazov); });
+
+// The address space capped at every size from the least that the loader can start the program in
+// up to one that holds a long first reply: each run meets the judge, as if its allocations failed.
+TEST(MemoryCap, EveryCapEndsWithTheWholeReportOrOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any cap here";
+#endif
+    if (!spustac().empty()) {
+        GTEST_SKIP() << "a launcher's own address space is capped with the program's";
+    }
+    const std::string dlha(300000, 'a');
+    const std::string vstup = dlha + "\n7\nBratislava\nSplit\n";
+    const auto pod_stropom = [&](std::size_t strop) {
+        nastavenia_behu n;
+        n.pamat = strop;
+        n.limit = std::chrono::seconds(10);
+        return spusti(vstup, n);
+    };
+    // The loader ends with 127 when it cannot map the program: the system's message, not ours.
+    std::size_t malo = 0;
+    std::size_t dost = std::size_t{1} << 32U;
+    while (dost - malo > 4096) {
+        const std::size_t stred = (malo + dost) / 2;
+        (pod_stropom(stred).kod == 127 ? malo : dost) = stred;
+    }
+    koniec k;
+    k.zasahy.push_back({"malloc", 0, 0, false, ""});
+    for (std::size_t strop = dost;; strop += 8192) {
+        SCOPED_TRACE("address space capped at " + std::to_string(strop) + " bytes");
+        k.cez_ruru = pod_stropom(strop);
+        k.kod = k.cez_ruru.kod;
+        k.signal = k.cez_ruru.signal;
+        k.vyprsal = k.cez_ruru.vyprsal;
+        ASSERT_NO_FATAL_FAILURE(posud(k, "ENOMEM", false, {dlha, "7", "Bratislava", "Split"}));
+        if (k.kod == 0) {
+            break;
+        }
+        ASSERT_LT(strop - dost, std::size_t{64} << 20U) << "the long reply never fitted";
+    }
+}
+
+} // namespace
