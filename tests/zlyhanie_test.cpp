@@ -292,6 +292,13 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
     EXPECT_TRUE(k.terminal_ako_predtym || vratenie_zlyhalo) << "the terminal was left changed";
 }
 
+// The coverage runtime writes its counts at exit, with allocations of its own that a failed
+// malloc or a capped address space fail too, and it crashes on them.
+bool pod_meranim_pokrytia()
+{
+    return std::getenv("CESTOVKA_POKRYTIE") != nullptr;
+}
+
 // One call of the program's, the causes it can give, and the calls that fail once it has:
 // the first failure must still be what the user hears.
 struct druh {
@@ -316,6 +323,9 @@ protected:
 #endif
         if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
             GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+        if (std::string(GetParam().volanie) == "malloc" && pod_meranim_pokrytia()) {
+            GTEST_SKIP() << "the coverage runtime crashes on the allocations failed at exit";
         }
     }
 
@@ -379,6 +389,9 @@ TEST(MemoryCap, EveryCapEndsWithTheWholeReportOrOneLine)
 #endif
     if (!spustac().empty()) {
         GTEST_SKIP() << "a launcher's own address space is capped with the program's";
+    }
+    if (pod_meranim_pokrytia()) {
+        GTEST_SKIP() << "the coverage runtime crashes on the allocations failed at exit";
     }
     const std::string dlha(300000, 'a');
     const std::string vstup = dlha + "\n7\nBratislava\nSplit\n";
