@@ -219,7 +219,7 @@ int podla_argumentov(const std::vector<std::string_view>& argumenty)
 // for it, and let go the first time memory runs out. It comes from malloc: operator new throws
 // even in its nothrow form, and that throw would abort the same way.
 struct uvolni {
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
     void operator()(void* kusok) const { std::free(kusok); }
 };
 
@@ -240,7 +240,7 @@ void pri_nedostatku_pamate()
 
 int main(int argc, char** argv)
 try {
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc,cppcoreguidelines-owning-memory)
     rezerva().reset(std::malloc(4096));
     if (!rezerva()) {
         return zlyhanie("nedostatok pamate");

@@ -137,7 +137,8 @@ protected:
         }
         EXPECT_TRUE(cakaj_kym([this] { return cela_uloha_stoji(); })) << "part of the job still runs";
         EXPECT_TRUE(rovnake(u_shellu(), terminal()))
-            << (shell_s_editorom ? "took the modes that the shell had set" : "left the shell in one-key mode");
+            << (shell_s_editorom ? "took the modes that the shell had set"
+                                 : "left the shell in one-key mode");
         cakaj_na_ticho();
         EXPECT_EQ(obrazovka.substr(pred), "") << "wrote to the terminal from the background";
     }
@@ -185,8 +186,8 @@ enum class start {
     skript_dash, // `dash skript.sh`
     // `dash skript.sh` under a job-control shell that sets no modes of its own, as dash itself
     skript_bez_editora,
-    make,        // a recipe of make's
-    python,      // `subprocess.call` of Python's
+    make,   // a recipe of make's
+    python, // `subprocess.call` of Python's
 };
 
 // One step a letter: 'z' Ctrl-Z; 't', 'i', 'o', 's' `kill -TSTP`, `-TTIN`, `-TTOU`, `-STOP` to the
@@ -218,13 +219,14 @@ protected:
     {
         const start ako = GetParam().ako;
         ako_uloha = ako != start::okno;
-        spustil = ako == start::obal          ? rodic::sh_c
-                  : ako == start::skript_bash ? rodic::skript_bash
+        spustil = ako == start::obal                                              ? rodic::sh_c
+                  : ako == start::skript_bash                                     ? rodic::skript_bash
                   : ako == start::skript_dash || ako == start::skript_bez_editora ? rodic::skript_dash
-                  : ako == start::make        ? rodic::make
-                  : ako == start::python      ? rodic::python
-                                              : rodic::shell;
-        shell_s_editorom = ako == start::editor || (spustil > rodic::sh_c && ako != start::skript_bez_editora);
+                  : ako == start::make                                            ? rodic::make
+                  : ako == start::python                                          ? rodic::python
+                                                                                  : rodic::shell;
+        shell_s_editorom =
+            ako == start::editor || (spustil > rodic::sh_c && ako != start::skript_bez_editora);
         kam_vystup = ako == start::rura ? vystup::rura : vystup::terminal;
         zacina_v_pozadi = ako == start::pozadie || ako == start::tostop;
         tostop = ako == start::tostop;
@@ -545,8 +547,8 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"DashScriptCtrlZAndFgThriceAtTheWait", start::skript_dash, vyzva, "zfzfzf"},
                       priestor{"DashScriptEscThenCtrlZThenFg", start::skript_dash, vyzva, "yf"},
                       priestor{"BashScriptParentStopsFirstAtTheWait", start::skript_bash, vyzva, "rfzf"},
-                      priestor{"DashScriptUnderAPlainShellParentStopsFirstAtTheWait", start::skript_bez_editora,
-                               vyzva, "rfzf"},
+                      priestor{"DashScriptUnderAPlainShellParentStopsFirstAtTheWait",
+                               start::skript_bez_editora, vyzva, "rfzf"},
                       priestor{"MakeCtrlZAndFgThriceAtTheWait", start::make, vyzva, "zfzfzf"},
                       priestor{"MakeCtrlZThenFgAtAQuestion", start::make, otazka_kam, "zf"},
                       priestor{"PythonCtrlZAndFgThriceAtTheWait", start::python, vyzva, "zfzfzf"},

@@ -15,15 +15,15 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -159,8 +159,9 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
             const char* text = reinterpret_cast<const char*>(a1);
             const void* koniec = std::memchr(text, '\n', static_cast<std::size_t>(a2));
             zapis_text(" ");
-            zapis_zaznam(text, koniec != nullptr ? static_cast<std::size_t>(static_cast<const char*>(koniec) - text)
-                                                 : static_cast<std::size_t>(a2));
+            zapis_zaznam(text, koniec != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const char*>(koniec) - text)
+                                   : static_cast<std::size_t>(a2));
         }
     } else if (nr == SYS_ioctl) {
         const volanie co = podla_ziadosti(static_cast<unsigned long>(a1));
@@ -184,7 +185,8 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
         }
         vysledok = skutocne(nr, a0, a1, a2, a3, a4);
         if (nr == SYS_write && a0 == 1 && vysledok > 0 &&
-            memmem(reinterpret_cast<const char*>(a1), static_cast<std::size_t>(vysledok), ". . .", 5) != nullptr) {
+            memmem(reinterpret_cast<const char*>(a1), static_cast<std::size_t>(vysledok), ". . .", 5) !=
+                nullptr) {
             po_vyzve = true;
         }
     }
@@ -228,7 +230,8 @@ bool zapni_filter()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
     }};
     sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 #endif
 

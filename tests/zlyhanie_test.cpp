@@ -32,8 +32,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string odpovede = "Chorvatsko\n7\nBratislava\nSplit\n";
 const zobrazene ukazane{"Chorvatsko", "7", "Bratislava", "Split"};
 
@@ -51,8 +49,8 @@ struct koniec {
     int kod = -1;
     int signal = 0;
     bool vyprsal = false;
-    beh cez_ruru;              // through a pipe: what went to each stream
-    std::string obrazovka;     // on a terminal: the screen
+    beh cez_ruru;          // through a pipe: what went to each stream
+    std::string obrazovka; // on a terminal: the screen
     bool terminal_ako_predtym = true;
     bool pripraveny = false;   // the library was loaded and armed
     std::vector<zasah> zasahy; // in the order they came
@@ -184,11 +182,11 @@ koniec na_terminali(const std::string& zadanie)
         const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
         // A wait whose prompt did not get out still waits; one that could not take the terminal
         // waits for a line.
-        if (!klaves && (jeden_klaves || teraz - naposledy > 1s)) {
+        if (!klaves && (jeden_klaves || teraz - naposledy > std::chrono::seconds(1))) {
             pis(jeden_klaves ? "q" : "q\r");
             klaves = teraz;
         }
-        if (!skoncil && teraz - zaciatok > 10s) {
+        if (!skoncil && teraz - zaciatok > std::chrono::seconds(10)) {
             kill(program, SIGKILL);
             waitpid(program, &stav, 0);
             k.vyprsal = true;
@@ -203,7 +201,8 @@ koniec na_terminali(const std::string& zadanie)
     close(pani);
     // The terminal's line ends on the screen, and the replies' echo, both left out.
     std::string bez_cr;
-    std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr), [](char c) { return c != '\r'; });
+    std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr),
+                 [](char c) { return c != '\r'; });
     k.obrazovka = bez_cr;
     zlyhanie.dopln(k);
     return k;
@@ -237,13 +236,13 @@ bool prechodna(const std::string& pricina)
 int cislo_priciny(const std::string& pricina)
 {
     const std::array<std::pair<const char*, int>, 8> priciny{{{"EIO", EIO},
-                                                               {"ENOSPC", ENOSPC},
-                                                               {"EFBIG", EFBIG},
-                                                               {"EPIPE", EPIPE},
-                                                               {"EBADF", EBADF},
-                                                               {"EINTR", EINTR},
-                                                               {"EAGAIN", EAGAIN},
-                                                               {"ENOMEM", ENOMEM}}};
+                                                              {"ENOSPC", ENOSPC},
+                                                              {"EFBIG", EFBIG},
+                                                              {"EPIPE", EPIPE},
+                                                              {"EBADF", EBADF},
+                                                              {"EINTR", EINTR},
+                                                              {"EAGAIN", EAGAIN},
+                                                              {"ENOMEM", ENOMEM}}};
     for (const auto& [meno, cislo] : priciny) {
         if (pricina == meno) {
             return cislo;
@@ -259,20 +258,22 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
 {
     ASSERT_FALSE(k.vyprsal) << "hung";
     ASSERT_EQ(k.signal, 0) << "ended by a signal";
-    const std::string chyby = na_terminali ? k.obrazovka.substr(std::min(k.obrazovka.find("cestovka:"), k.obrazovka.size()))
-                                           : k.cez_ruru.chyby;
+    const std::string chyby =
+        na_terminali ? k.obrazovka.substr(std::min(k.obrazovka.find("cestovka:"), k.obrazovka.size()))
+                     : k.cez_ruru.chyby;
     const std::optional<std::string> prve = k.zasahy.empty() ? std::nullopt : co_zlyhalo(k.zasahy.front());
     const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
     if (k.kod == 0) {
         EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << *prve;
         EXPECT_EQ(chyby, "");
         if (na_terminali) {
-            for (const char* riadok : {"destinacia Chorvatsko nakolko dni: 7\n", "odkial Bratislava kam : Split\n",
-                                       "cena spolu"}) {
+            for (const char* riadok : {"destinacia Chorvatsko nakolko dni: 7\n",
+                                       "odkial Bratislava kam : Split\n", "cena spolu"}) {
                 EXPECT_NE(k.obrazovka.find(riadok), std::string::npos) << k.obrazovka;
             }
             // A wait that could not take the terminal shows the line typed for it.
-            EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n") || konci_na(k.obrazovka, "klavesu . . .q\n\n"))
+            EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n") ||
+                        konci_na(k.obrazovka, "klavesu . . .q\n\n"))
                 << k.obrazovka;
         } else {
             skontroluj_vystup(k.cez_ruru, z);
@@ -330,12 +331,14 @@ protected:
     }
 
     // Fails the Nth call, for N from 1 until a run meets no failure, at the pipe and the terminal.
-    void zamet(const std::string& pricina, const std::string& k_tomu)
+    static void zamet(const std::string& pricina, const std::string& k_tomu)
     {
         for (const bool terminal : {false, true}) {
             for (long n = 1;; ++n) {
-                const std::string zadanie = std::string(GetParam().volanie) + " " + std::to_string(GetParam().fd) +
-                                            " " + std::to_string(n) + " " + pricina + k_tomu;
+                std::ostringstream zadanie_text;
+                zadanie_text << GetParam().volanie << ' ' << GetParam().fd << ' ' << n << ' ' << pricina
+                             << k_tomu;
+                const std::string zadanie = zadanie_text.str();
                 SCOPED_TRACE(zadanie + (terminal ? " at a terminal" : " through a pipe"));
                 const koniec k = terminal ? na_terminali(zadanie) : cez_ruru(zadanie);
                 ASSERT_TRUE(k.pripraveny) << "the library did not arm";
@@ -365,19 +368,20 @@ TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
 
 INSTANTIATE_TEST_SUITE_P(
     Zlyhania, Anomaly,
-    ::testing::Values(druh{"ReadOfTheInput", "read", 0, {"EIO", "EBADF", "EINTR", "EAGAIN", "kratko"}, "write 1"},
-                      druh{"WriteOfTheOutput",
-                           "write",
-                           1,
-                           {"EIO", "ENOSPC", "EFBIG", "EPIPE", "EBADF", "EINTR", "EAGAIN", "kratko"},
-                           "read 0"},
-                      druh{"PollOfTheInput", "poll", 0, {"ENOMEM", "EINTR"}, "write 1"},
-                      druh{"TerminalModesRead", "tcgetattr", 0, {"EIO", "EBADF"}, nullptr},
-                      druh{"TerminalModesReadOnTheOutput", "tcgetattr", 1, {"EIO", "EBADF"}, nullptr},
-                      druh{"TerminalModesSet", "tcsetattr", 0, {"EIO", "EINTR"}, nullptr},
-                      druh{"OtherTerminalControl", "ioctl", 0, {"EIO", "EBADF"}, nullptr},
-                      druh{"OtherTerminalControlOnTheOutput", "ioctl", 1, {"EIO", "EBADF"}, nullptr},
-                      druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
+    ::testing::Values(
+        druh{"ReadOfTheInput", "read", 0, {"EIO", "EBADF", "EINTR", "EAGAIN", "kratko"}, "write 1"},
+        druh{"WriteOfTheOutput",
+             "write",
+             1,
+             {"EIO", "ENOSPC", "EFBIG", "EPIPE", "EBADF", "EINTR", "EAGAIN", "kratko"},
+             "read 0"},
+        druh{"PollOfTheInput", "poll", 0, {"ENOMEM", "EINTR"}, "write 1"},
+        druh{"TerminalModesRead", "tcgetattr", 0, {"EIO", "EBADF"}, nullptr},
+        druh{"TerminalModesReadOnTheOutput", "tcgetattr", 1, {"EIO", "EBADF"}, nullptr},
+        druh{"TerminalModesSet", "tcsetattr", 0, {"EIO", "EINTR"}, nullptr},
+        druh{"OtherTerminalControl", "ioctl", 0, {"EIO", "EBADF"}, nullptr},
+        druh{"OtherTerminalControlOnTheOutput", "ioctl", 1, {"EIO", "EBADF"}, nullptr},
+        druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // The address space capped at every size from the least that the loader can start the program in
