@@ -42,15 +42,20 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
 endif()
 
 # Bounds and preconditions checked inside the standard library; each library has its own switch.
+# The probe is quiet: its "Failed" on every libstdc++ build reads like an error.
+set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("#include <cstddef>
 #ifndef _LIBCPP_VERSION
 #error not libc++
 #endif
 int main() {}" CESTOVKA_LIBCXX)
+unset(CMAKE_REQUIRED_QUIET)
 if(CESTOVKA_LIBCXX)
     target_compile_definitions(cestovka_ochrana INTERFACE _LIBCPP_ENABLE_ASSERTIONS=1)
+    message(STATUS "Standard library: libc++, with _LIBCPP_ENABLE_ASSERTIONS")
 else()
     target_compile_definitions(cestovka_ochrana INTERFACE _GLIBCXX_ASSERTIONS)
+    message(STATUS "Standard library: libstdc++, with _GLIBCXX_ASSERTIONS")
 endif()
 
 # FORTIFY needs optimisation, and it would take from AddressSanitizer the calls that it checks.
