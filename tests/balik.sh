@@ -116,6 +116,10 @@ skontroluj_deb() {
         grep -Eq '^libc6 \(>= 2\.[0-9]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$' ||
         zlyhanie "Depends is not the C library, libgcc and the C++ runtime: $(dpkg-deb -f "$deb" Depends)"
     echo "Architecture: $arch, Depends: $(dpkg-deb -f "$deb" Depends)"
+    if [[ $arch == amd64 ]]; then
+        grep -qF "Depends say which versions it needs: \`$(dpkg-deb -f "$deb" Depends)\`" README.md ||
+            zlyhanie "the README's Depends are not the built package's: $(dpkg-deb -f "$deb" Depends)"
+    fi
     dynamicke=$(readelf -dW --dyn-syms "$docasny/deb/usr/bin/cestovka")
     for kniznica in libc.so.6 libstdc++.so.6; do
         grep NEEDED <<< "$dynamicke" | grep -qF "[$kniznica]" || zlyhanie "$kniznica is not shared"
