@@ -36,7 +36,7 @@ constexpr std::string_view napoveda =
     "  --         ukonci volby; za nim uz nic nesmie nasledovat\n"
     "\n"
     "Navratovy kod:\n"
-    "  0  ponuka bola vypisana, alebo volba odpovedala\n"
+    "  0  ponuka bola vypisana, alebo napoveda ci verzia\n"
     "  1  odpoved ci klaves sa nepodarilo precitat, otazku ci ponuku vypisat, terminal\n"
     "     vratit, alebo nestacila pamat; co z toho a preco, povie riadok na standardnom\n"
     "     chybovom vystupe\n"
@@ -179,7 +179,7 @@ int cestovka()
 int zle_pouzitie(std::string_view co, std::string_view argument)
 {
     const std::string riadok =
-        "cestovka: " + std::string(co) + ' ' + citovane(argument) + "; pozri 'cestovka --help'\n";
+        "cestovka: " + std::string(co) + ' ' + citovane(argument) + "; pozrite 'cestovka --help'\n";
     zapis_chybu(riadok);
     return 2;
 }
