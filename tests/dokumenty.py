@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""What the README and the manual page show, run against the program and compared.
+
+The session of the README is typed at a pseudo-terminal, question by question; the manual page's
+example must be that session, and its scripted run must print it. The failure lines that the two
+tables list must be the ones the program has, `--version` and `--help` must begin as the README
+says, and a wrong argument must be said as the manual page says. The prices change from run to
+run: each is matched by its range, and the total by their sum. The install and release blocks
+are run by tests/balik.sh.
+
+Usage: tests/dokumenty.py PROGRAM SOURCE_DIR
+"""
+import os
+import pty
+import re
+import select
+import shlex
+import subprocess
+import sys
+import tempfile
+import time
+
+program, zdroje = sys.argv[1], sys.argv[2]
+readme = open(os.path.join(zdroje, "README.md"), encoding="utf-8").read()
+manual = open(os.path.join(zdroje, "doc", "cestovka.1.in"), encoding="utf-8").read()
+main_cpp = open(os.path.join(zdroje, "src", "main.cpp"), encoding="utf-8").read()
+chyby = []
+
+
+def over(podmienka, co):
+    if not podmienka:
+        chyby.append(co)
+
+
+def blok_za(nadpis):
+    """The first fenced block after a README heading."""
+    za = readme[readme.index(nadpis):]
+    return re.search(r"^```\n(.*?)^```$", za, re.M | re.S).group(1)
+
+
+def bez_roff(text):
+    return text.replace("\\-", "-").replace("\\e", "\\")
+
+
+CENA = re.compile(r"^(nproduktu - (zajazd|letenka) jeho cena: |cena spolu)(\d+)$")
+ROZSAH = {"zajazd": (6000, 14999), "letenka": (5000, 12999)}
+
+
+def zhoduje_sa(ukazane, vystup, kde):
+    """Line by line, the prices by their ranges and the total by their sum."""
+    riadky, skutocne = ukazane.splitlines(), vystup.splitlines()
+    over(len(riadky) == len(skutocne), f"{kde}: {len(skutocne)} lines where the docs show {len(riadky)}:\n{vystup}")
+    ceny = {}
+    for ocakavany, riadok in zip(riadky, skutocne):
+        vzor, naozaj = CENA.match(ocakavany), CENA.match(riadok)
+        if vzor and naozaj and vzor.group(1) == naozaj.group(1):
+            ceny[naozaj.group(2) or "spolu"] = int(naozaj.group(3))
+        else:
+            over(ocakavany == riadok, f"{kde}: {riadok!r} where the docs show {ocakavany!r}")
+    for produkt, (od, do) in ROZSAH.items():
+        over(od <= ceny.get(produkt, -1) <= do, f"{kde}: the {produkt} costs {ceny.get(produkt)}")
+    over(ceny.get("spolu") == ceny.get("zajazd", 0) + ceny.get("letenka", 0), f"{kde}: the total is not the sum")
+
+
+def citaj(fd, kym, limit=10):
+    """Reads the terminal until the screen ends with `kym`."""
+    obrazovka = b""
+    koniec = time.monotonic() + limit
+    while not obrazovka.endswith(kym) and time.monotonic() < koniec:
+        if select.select([fd], [], [], 0.1)[0]:
+            try:
+                obrazovka += os.read(fd, 4096)
+            except OSError:
+                break
+    return obrazovka
+
+
+# The README's session, typed as a user types it: each reply once its question is up.
+relacia = blok_za("## A session")
+pid, pani = pty.fork()
+if pid == 0:
+    os.execv(program, [program])
+obrazovka = b""
+riadky = relacia.splitlines()
+for otazka, odpoved in zip(riadky[0:8:2], riadky[1:8:2]):
+    obrazovka += citaj(pani, otazka.encode() + b"\r\n")
+    os.write(pani, odpoved.encode() + b"\r")
+obrazovka += citaj(pani, b". . .")
+os.write(pani, b"q")
+obrazovka += citaj(pani, b". . .\r\n", 2)
+_, stav = os.waitpid(pid, 0)
+over(os.WIFEXITED(stav) and os.WEXITSTATUS(stav) == 0, f"the session ended with {stav}")
+zhoduje_sa(relacia, obrazovka.decode().replace("\r\n", "\n").removesuffix("\n") + "\n", "the README's session")
+
+# The manual page's example is the same session.
+priklad = re.search(r"^\.SH EXAMPLE\n.*?^\.RS\n(.*?)^\.RE$", manual, re.M | re.S).group(1)
+over(bez_roff(priklad) == relacia, "the manual page's example is not the README's session")
+
+# Its scripted run prints the session without the replies, and a line end for the byte it takes.
+skript = re.search(r"^\.B (printf .*\| cestovka)$", manual, re.M).group(1)
+with tempfile.TemporaryDirectory() as cesta:
+    os.symlink(os.path.abspath(program), os.path.join(cesta, "cestovka"))
+    beh = subprocess.run(["sh", "-c", bez_roff(skript)], capture_output=True, text=True,
+                         env={**os.environ, "PATH": cesta + os.pathsep + os.environ["PATH"]})
+over(beh.returncode == 0 and beh.stderr == "", f"the scripted run: status {beh.returncode}, {beh.stderr!r}")
+bez_odpovedi = "\n".join(r for i, r in enumerate(riadky) if not (i < 8 and i % 2)) + "\n"
+zhoduje_sa(bez_odpovedi, beh.stdout.removesuffix("\n"), "the manual page's scripted run")
+
+# The failure lines: the README's table, the manual page's and the program's are one list.
+v_readme = set(re.findall(r"^\| `([a-z ]+)(?:: \.\.\.)?`", readme, re.M))
+v_readme |= set(re.findall(r"`([a-z ]+): \.\.\.` \|", readme))
+diagnostika = re.search(r"^\.SH DIAGNOSTICS\n(.*?)^\.SH ", manual, re.M | re.S).group(1)
+# .B sets its words in bold as one text; .BR alternates quoted arguments.
+v_manuali = set(re.findall(r"^\.B ([a-z]+(?: [a-z]+)+)$", diagnostika, re.M))
+v_manuali |= {slovo for riadok in re.findall(r"^\.BR (.*)$", diagnostika, re.M) for slovo in shlex.split(riadok)
+              if re.fullmatch(r"[a-z]+( [a-z]+)+", slovo)}
+v_programe = set(re.findall(r'zlyhanie\("([a-z ]+)"', main_cpp)) | set(re.findall(r'vypis\([a-z]+, "([a-z ]+)"\)', main_cpp))
+over(v_readme == v_programe, f"the README's failure lines {sorted(v_readme ^ v_programe)} are not the program's")
+over(v_manuali == v_programe, f"the manual page's failure lines {sorted(v_manuali ^ v_programe)} are not the program's")
+
+# --version and --help begin as the README says, and a wrong argument is said as the manual page says.
+verzia = re.search(r"`cestovka --version` prints `([^`]+)`", readme).group(1)
+beh = subprocess.run([program, "--version"], capture_output=True, text=True)
+over(beh.returncode == 0 and beh.stdout.splitlines()[0] == verzia, f"--version: {beh.stdout!r}")
+beh = subprocess.run([program, "--help"], capture_output=True, text=True)
+over(beh.returncode == 0 and beh.stdout.startswith("Pouzitie: cestovka"), f"--help: {beh.stdout!r}")
+zly = re.search(r'^\.RI \\\(lq "(cestovka: neznamy argument .*)" \\\(rq$', manual, re.M).group(1)
+beh = subprocess.run([program, "arg"], capture_output=True, text=True)
+over(beh.returncode == 2 and beh.stderr == bez_roff(zly) + "\n", f"a wrong argument: {beh.stderr!r}")
+
+for chyba in chyby:
+    print(chyba)
+print("the docs' commands give what the docs show" if not chyby else f"{len(chyby)} differences")
+sys.exit(1 if chyby else 0)
