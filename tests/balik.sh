@@ -53,6 +53,22 @@ cmake --install build/ci --prefix "$docasny/prefix" > /dev/null
 ma_subory "$docasny/prefix" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
 CESTOVKA_EXE="$docasny/prefix/bin/cestovka" vyskusaj "$e2e"
 
+echo "-- the README's build-and-run and from-source commands, as they stand, in a fresh clone"
+# The first block of the README builds and runs the program; the one under "From source" installs
+# it, here beneath DESTDIR so that nothing lands on this machine.
+git clone -q "$koren_zdrojov" "$docasny/zdroj/cestovka"
+spusti_a_zostav=$(awk '/^```sh$/ { getline; print; exit }' README.md)
+zo_zdrojov=$(awk '/From source/ { najdene = 1 } najdene && /cmake --install/ { sub(/^ +/, ""); print; exit }' README.md)
+[[ $spusti_a_zostav == *"./build/program/cestovka" && $zo_zdrojov == *"cmake --install"* ]] ||
+    zlyhanie "the README's build-and-run or from-source command is not where it was"
+(cd "$docasny/zdroj/cestovka" && printf 'Chorvatsko\n7\nBratislava\nSplit\n' | bash -ec "$spusti_a_zostav" > "$docasny/zostava") ||
+    zlyhanie "the README's build-and-run command failed"
+grep -q '^odkial Bratislava kam : Split$' "$docasny/zostava" || zlyhanie "the program built as the README says gave no report"
+(cd "$docasny/zdroj/cestovka" && DESTDIR="$docasny/zdroj/koren" bash -ec "$zo_zdrojov" > /dev/null) ||
+    zlyhanie "the README's from-source command failed"
+ma_subory "$docasny/zdroj/koren/usr/local" "${linux_subory[@]}"
+CESTOVKA_EXE="$docasny/zdroj/koren/usr/local/bin/cestovka" vyskusaj "$e2e"
+
 echo "-- packages"
 for preset in ci arm64 portable portable-arm64 windows; do
     (cd "build/$preset" && cpack > /dev/null)
