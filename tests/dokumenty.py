@@ -8,21 +8,21 @@ says, and a wrong argument must be said as the manual page says. The prices chan
 run: each is matched by its range, and the total by their sum. The install and release blocks
 are run by tests/balik.sh.
 
-Usage: tests/dokumenty.py PROGRAM SOURCE_DIR
+Usage: tests/dokumenty.py PROGRAM SOURCE_DIR MANUAL_PAGE (the one the build made)
 """
 import os
 import pty
 import re
 import select
-import shlex
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
-program, zdroje = sys.argv[1], sys.argv[2]
+program, zdroje, stranka = sys.argv[1], sys.argv[2], sys.argv[3]
 readme = open(os.path.join(zdroje, "README.md"), encoding="utf-8").read()
-manual = open(os.path.join(zdroje, "doc", "cestovka.1.in"), encoding="utf-8").read()
+manual = open(stranka, encoding="utf-8").read()
 main_cpp = open(os.path.join(zdroje, "src", "main.cpp"), encoding="utf-8").read()
 chyby = []
 
@@ -86,10 +86,20 @@ for otazka, odpoved in zip(riadky[0:8:2], riadky[1:8:2]):
     obrazovka += citaj(pani, otazka.encode() + b"\r\n")
     os.write(pani, odpoved.encode() + b"\r")
 obrazovka += citaj(pani, b". . .")
+# A key counts once the wait holds the terminal: what comes before is thrown away.
+koniec = time.monotonic() + 10
+while termios.tcgetattr(pani)[3] & termios.ICANON and time.monotonic() < koniec:
+    time.sleep(0.01)
 os.write(pani, b"q")
 obrazovka += citaj(pani, b". . .\r\n", 2)
-_, stav = os.waitpid(pid, 0)
-over(os.WIFEXITED(stav) and os.WEXITSTATUS(stav) == 0, f"the session ended with {stav}")
+skoncil, stav = os.waitpid(pid, os.WNOHANG)
+while skoncil == 0 and time.monotonic() < koniec:
+    time.sleep(0.01)
+    skoncil, stav = os.waitpid(pid, os.WNOHANG)
+if skoncil == 0:
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+over(skoncil == pid and os.WIFEXITED(stav) and os.WEXITSTATUS(stav) == 0, f"the session ended with {stav}")
 zhoduje_sa(relacia, obrazovka.decode().replace("\r\n", "\n").removesuffix("\n") + "\n", "the README's session")
 
 # The manual page's example is the same session.
@@ -110,10 +120,8 @@ zhoduje_sa(bez_odpovedi, beh.stdout.removesuffix("\n"), "the manual page's scrip
 v_readme = set(re.findall(r"^\| `([a-z ]+)(?:: \.\.\.)?`", readme, re.M))
 v_readme |= set(re.findall(r"`([a-z ]+): \.\.\.` \|", readme))
 diagnostika = re.search(r"^\.SH DIAGNOSTICS\n(.*?)^\.SH ", manual, re.M | re.S).group(1)
-# .B sets its words in bold as one text; .BR alternates quoted arguments.
-v_manuali = set(re.findall(r"^\.B ([a-z]+(?: [a-z]+)+)$", diagnostika, re.M))
-v_manuali |= {slovo for riadok in re.findall(r"^\.BR (.*)$", diagnostika, re.M) for slovo in shlex.split(riadok)
-              if re.fullmatch(r"[a-z]+( [a-z]+)+", slovo)}
+v_manuali = set(re.findall(r"^\\fB([a-z]+(?: [a-z]+)+)\\fR", diagnostika, re.M))
+v_manuali |= set(re.findall(r"^\\fB[a-z ]+\\fR, \\fB([a-z]+(?: [a-z]+)+)\\fR", diagnostika, re.M))
 v_programe = set(re.findall(r'zlyhanie\("([a-z ]+)"', main_cpp)) | set(re.findall(r'vypis\([a-z]+, "([a-z ]+)"\)', main_cpp))
 over(v_readme == v_programe, f"the README's failure lines {sorted(v_readme ^ v_programe)} are not the program's")
 over(v_manuali == v_programe, f"the manual page's failure lines {sorted(v_manuali ^ v_programe)} are not the program's")
