@@ -13,6 +13,8 @@
 // and ioctl on descriptors 0 to 2 and every poll, and the SIGSYS handler answers for the kernel.
 // Its own calls carry a mark in their sixth argument, which those calls do not use, and pass.
 
+#include "priciny.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -235,22 +237,14 @@ bool zapni_filter()
 }
 #endif
 
+// A short read or write has no errno: 0; an unknown name, -1.
 int podla_mena(const char* meno)
 {
-    constexpr std::array<std::pair<const char*, int>, 8> pricina{{{"EIO", EIO},
-                                                                  {"ENOSPC", ENOSPC},
-                                                                  {"EFBIG", EFBIG},
-                                                                  {"EPIPE", EPIPE},
-                                                                  {"EBADF", EBADF},
-                                                                  {"EINTR", EINTR},
-                                                                  {"EAGAIN", EAGAIN},
-                                                                  {"ENOMEM", ENOMEM}}};
-    for (const auto& [m, cislo] : pricina) {
-        if (std::strcmp(m, meno) == 0) {
-            return cislo;
-        }
+    if (std::strcmp(meno, "kratko") == 0) {
+        return 0;
     }
-    return std::strcmp(meno, "kratko") == 0 ? 0 : -1;
+    const int cislo = cislo_priciny(meno);
+    return cislo != 0 ? cislo : -1;
 }
 
 __attribute__((constructor)) void priprav()

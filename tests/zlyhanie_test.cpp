@@ -1,6 +1,7 @@
 // Every system call and every allocation that the program makes fails in turn, with each cause
 // the call can give, through a pipe and on a terminal; one judge decides every run.
 
+#include "priciny.h"
 #include "proces.h"
 #include "sprava.h"
 #include "terminal.h"
@@ -233,24 +234,6 @@ bool prechodna(const std::string& pricina)
     return pricina == "EINTR" || pricina == "EAGAIN" || pricina == "kratko";
 }
 
-int cislo_priciny(const std::string& pricina)
-{
-    const std::array<std::pair<const char*, int>, 8> priciny{{{"EIO", EIO},
-                                                              {"ENOSPC", ENOSPC},
-                                                              {"EFBIG", EFBIG},
-                                                              {"EPIPE", EPIPE},
-                                                              {"EBADF", EBADF},
-                                                              {"EINTR", EINTR},
-                                                              {"EAGAIN", EAGAIN},
-                                                              {"ENOMEM", ENOMEM}}};
-    for (const auto& [meno, cislo] : priciny) {
-        if (pricina == meno) {
-            return cislo;
-        }
-    }
-    return 0;
-}
-
 // The one judge: status 0 with the whole report, or status 1 with exactly one line that says
 // what failed first and the injected cause; never a hang, an abort or a silent 0; at a terminal,
 // the terminal as it was, unless it was giving it back that failed.
@@ -286,7 +269,8 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                 << chyby;
         } else {
             ASSERT_TRUE(prve.has_value()) << "a failure that changes nothing ended the run: " << chyby;
-            EXPECT_EQ(chyby, "cestovka: " + *prve + ": " + std::strerror(cislo_priciny(pricina)) + "\n");
+            EXPECT_EQ(chyby,
+                      "cestovka: " + *prve + ": " + std::strerror(cislo_priciny(pricina.c_str())) + "\n");
         }
     }
     const bool vratenie_zlyhalo = prve == "terminal sa nepodarilo vratit do povodneho stavu";
