@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -368,6 +369,25 @@ INSTANTIATE_TEST_SUITE_P(
         druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+// Whether the program is loaded by the dynamic loader: it has an interpreter to name.
+bool ma_zavadzac(const std::string& cesta)
+{
+    std::ifstream subor(cesta, std::ios::binary);
+    Elf64_Ehdr hlavicka{};
+    if (!subor.read(reinterpret_cast<char*>(&hlavicka), sizeof hlavicka) ||
+        hlavicka.e_ident[EI_CLASS] != ELFCLASS64) {
+        return false;
+    }
+    for (unsigned i = 0; i < hlavicka.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        subor.seekg(static_cast<std::streamoff>(hlavicka.e_phoff + i * hlavicka.e_phentsize));
+        if (subor.read(reinterpret_cast<char*>(&segment), sizeof segment) && segment.p_type == PT_INTERP) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The address space capped at every size from the least that the loader can start the program in
 // up to one that holds a long first reply: each run meets the judge, as if its allocations failed.
 TEST(MemoryCap, EveryCapEndsWithTheWholeReportOrOneLine)
@@ -380,6 +400,10 @@ TEST(MemoryCap, EveryCapEndsWithTheWholeReportOrOneLine)
     }
     if (pod_meranim_pokrytia()) {
         GTEST_SKIP() << "the coverage runtime crashes on the allocations failed at exit";
+    }
+    if (!ma_zavadzac(prikaz_programu().back())) {
+        GTEST_SKIP() << "a static program has no loader to refuse a cap too small to start in: the "
+                        "kernel kills it before its first instruction, or its stack finds no room";
     }
     const std::string dlha(300000, 'a');
     const std::string vstup = dlha + "\n7\nBratislava\nSplit\n";
