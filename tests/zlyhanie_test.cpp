@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -373,16 +374,20 @@ INSTANTIATE_TEST_SUITE_P(
 bool ma_zavadzac(const std::string& cesta)
 {
     std::ifstream subor(cesta, std::ios::binary);
+    const std::string obsah{std::istreambuf_iterator<char>(subor), std::istreambuf_iterator<char>()};
     Elf64_Ehdr hlavicka{};
-    if (!subor.read(reinterpret_cast<char*>(&hlavicka), sizeof hlavicka) ||
-        hlavicka.e_ident[EI_CLASS] != ELFCLASS64) {
+    if (obsah.size() < sizeof hlavicka) {
         return false;
     }
-    for (unsigned i = 0; i < hlavicka.e_phnum; ++i) {
+    std::memcpy(&hlavicka, obsah.data(), sizeof hlavicka);
+    for (std::size_t i = 0; i < hlavicka.e_phnum; ++i) {
+        const std::size_t kde = hlavicka.e_phoff + i * std::size_t{hlavicka.e_phentsize};
         Elf64_Phdr segment{};
-        subor.seekg(static_cast<std::streamoff>(hlavicka.e_phoff + i * hlavicka.e_phentsize));
-        if (subor.read(reinterpret_cast<char*>(&segment), sizeof segment) && segment.p_type == PT_INTERP) {
-            return true;
+        if (hlavicka.e_ident[EI_CLASS] == ELFCLASS64 && kde + sizeof segment <= obsah.size()) {
+            std::memcpy(&segment, &obsah.at(kde), sizeof segment);
+            if (segment.p_type == PT_INTERP) {
+                return true;
+            }
         }
     }
     return false;
