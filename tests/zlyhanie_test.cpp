@@ -15,8 +15,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -373,8 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Whether the program is loaded by the dynamic loader: it has an interpreter to name.
 bool ma_zavadzac(const std::string& cesta)
 {
+    std::error_code chyba;
+    std::string obsah(std::filesystem::file_size(cesta, chyba), '\0');
     std::ifstream subor(cesta, std::ios::binary);
-    const std::string obsah{std::istreambuf_iterator<char>(subor), std::istreambuf_iterator<char>()};
+    if (chyba || !subor.read(obsah.data(), static_cast<std::streamsize>(obsah.size()))) {
+        return false;
+    }
     Elf64_Ehdr hlavicka{};
     if (obsah.size() < sizeof hlavicka) {
         return false;
