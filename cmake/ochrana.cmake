@@ -59,8 +59,9 @@ else()
 endif()
 
 # FORTIFY needs optimisation, and it would take from AddressSanitizer the calls that it checks.
-# A compiler may define a level of its own first.
-if(NOT CESTOVKA_SANITIZERS)
+# A compiler may define a level of its own first; a level given in the flags, as a distribution's
+# build flags give theirs, is the builder's choice and stays.
+if(NOT CESTOVKA_SANITIZERS AND NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
     target_compile_options(cestovka_ochrana INTERFACE $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3>)
 endif()
 

@@ -191,7 +191,7 @@ protected:
 
     bool citaj_kym(const std::string& text)
     {
-        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
         while (vypis.find(text) == std::string::npos && std::chrono::steady_clock::now() < koniec) {
             pollfd p{citanie, POLLIN, 0};
             if (poll(&p, 1, 100) == 1) {

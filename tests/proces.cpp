@@ -32,6 +32,12 @@ std::string spustac()
     return premenna("CESTOVKA_LAUNCHER");
 }
 
+std::chrono::milliseconds lehota(std::chrono::milliseconds limit)
+{
+    const std::string krat = premenna("CESTOVKA_LEHOTY_KRAT");
+    return krat.empty() ? limit : limit * std::stoi(krat);
+}
+
 bool na_windows()
 {
     return premenna("CESTOVKA_PLATFORM") == "windows";
@@ -164,7 +170,7 @@ beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia)
     }
 
     // Writing and reading interleave, so that a long reply cannot fill both pipes at once.
-    const auto koniec = std::chrono::steady_clock::now() + nastavenia.limit;
+    const auto koniec = std::chrono::steady_clock::now() + lehota(nastavenia.limit);
     while (zapis >= 0 || citaj_vystup >= 0 || citaj_chyby >= 0) {
         const auto zostava =
             std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());

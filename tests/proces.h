@@ -32,6 +32,10 @@ struct nastavenia_behu {
 // command processor prints its own pause message.
 bool na_windows();
 
+// A limit of time that only a run gone wrong reaches, times CESTOVKA_LEHOTY_KRAT (a whole number,
+// 1 when unset) for a builder slower than a desk machine; it widens no measurement of the program.
+std::chrono::milliseconds lehota(std::chrono::milliseconds limit);
+
 // CESTOVKA_LAUNCHER: what runs the program under test (an emulator or a checker), or "".
 std::string spustac();
 

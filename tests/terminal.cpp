@@ -350,7 +350,7 @@ bool Terminal::cakaj_na_text(const std::string& text, std::chrono::milliseconds 
 bool Terminal::cakaj_na_vyzvy(std::size_t kolko)
 {
     // Ctrl-Z and Ctrl-C discard output not yet read from the terminal: read it before the next key.
-    return citaj_kym([&] { return kolko_vyziev() >= kolko; }, std::chrono::seconds(10));
+    return citaj_kym([&] { return kolko_vyziev() >= kolko; }, lehota(std::chrono::seconds(10)));
 }
 
 bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)

@@ -83,14 +83,15 @@ protected:
     // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
     void dojdi_k_cakaniu();
     // Reads what the terminal, or the pipe, shows until `text` appears, or the time is up.
-    bool cakaj_na_text(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool cakaj_na_text(const std::string& text,
+                       std::chrono::milliseconds limit = lehota(std::chrono::seconds(10)));
     // Reads the screen until nothing more has come for 100 ms: the terminal hands on what was
     // written in its own time.
     void cakaj_na_ticho();
     // Whether the program still runs after a short while; reads the screen meanwhile.
     bool stale_bezi();
     // Waits for the program to end, reading the screen meanwhile.
-    bool skonci(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool skonci(std::chrono::milliseconds limit = lehota(std::chrono::seconds(10)));
     void skoncil_so_stavom_0();
     // A key ends the wait with status 0 and leaves the terminal as the user had it.
     void ukonci_klavesom();

@@ -42,7 +42,7 @@ protected:
     // The terminal changes hands, and takes in what is typed, in steps of its own: poll.
     template <typename Podmienka> static bool cakaj_kym(Podmienka podmienka)
     {
-        const auto koniec = std::chrono::steady_clock::now() + 10s;
+        const auto koniec = std::chrono::steady_clock::now() + lehota(10s);
         while (!podmienka()) {
             if (std::chrono::steady_clock::now() > koniec) {
                 return false;
@@ -406,7 +406,7 @@ protected:
         // As fast as the program takes it; a program that stops reading fails here, not hangs.
         const int priznaky = fcntl(pani, F_GETFL);
         ASSERT_EQ(fcntl(pani, F_SETFL, priznaky | O_NONBLOCK), 0);
-        const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
         for (std::size_t zapisane = 0; zapisane < vlozene.size();) {
             ASSERT_LT(std::chrono::steady_clock::now(), koniec) << "the paste was not taken in: " << zapisane;
             const ssize_t n = write(pani, &vlozene.at(zapisane), vlozene.size() - zapisane);

@@ -189,7 +189,7 @@ koniec na_terminali(const std::string& zadanie)
             pis(jeden_klaves ? "q" : "q\r");
             klaves = teraz;
         }
-        if (!skoncil && teraz - zaciatok > std::chrono::seconds(10)) {
+        if (!skoncil && teraz - zaciatok > lehota(std::chrono::seconds(10))) {
             kill(program, SIGKILL);
             waitpid(program, &stav, 0);
             k.vyprsal = true;
