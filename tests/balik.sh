@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks the releases as a distribution, or a careful user, takes them: the manual page,
-# `cmake --install`, the .deb for x86-64 and for 64-bit ARM (both runtimes shared, Depends,
-# lintian), the static tarball of each (no C library needed to run it), the Windows .zip
-# (contents, resources, flags), the hardening of every Linux build, read back from its compile
-# commands and from the binary; that the program from each package gives the worked example's
-# report; and that a second copy of the sources in another folder packs them to the same bytes.
-# Nothing is installed on this machine. Each build is that of its preset, in build/PRESET.
+# Checks the releases as a careful user takes them: the manual page, `cmake --install`, the static
+# tarball for each processor (no C library needed to run it), the Windows .zip (contents,
+# resources, flags), the hardening of every Linux build, read back from its compile commands and
+# from the binary; that the program from each package gives the worked example's report; and that
+# a second copy of the sources in another folder packs them to the same bytes. The .debs are
+# tests/debian.sh's. Nothing is installed on this machine. Each build is that of its preset, in
+# build/PRESET.
 # Usage: tests/balik.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,15 +31,14 @@ vyskusaj() {
     grep -q '^\[  PASSED  \] 1 test\.$' <<< "$vysledok" || zlyhanie "the worked example did not run"
 }
 
+# What an install or a tarball holds, and nothing more: no Debian changelog or copyright file,
+# which are the Debian package's alone.
 ma_subory() {
-    local koren=$1 subor
-    shift
-    for subor in "$@"; do
-        test -f "$koren/$subor" || zlyhanie "no $subor in $koren"
-    done
+    local koren=$1 subory
+    subory=$(cd "$koren" && find . -type f | sort | tr '\n' ' ')
+    test "$subory" = "./bin/cestovka ./share/doc/cestovka/LICENSE ./share/doc/cestovka/README.md ./share/man/man1/cestovka.1.gz " ||
+        zlyhanie "$koren holds $subory"
 }
-linux_subory=(bin/cestovka share/man/man1/cestovka.1.gz share/doc/cestovka/copyright
-    share/doc/cestovka/changelog.gz)
 
 echo "-- manual page"
 stranka=build/ci/cestovka.1
@@ -50,7 +49,7 @@ grep -q "^\.TH .*\"cestovka $(build/ci/cestovka --version | cut -d' ' -f2)\"" "$
 
 echo "-- cmake --install"
 cmake --install build/ci --prefix "$docasny/prefix" > /dev/null
-ma_subory "$docasny/prefix" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
+ma_subory "$docasny/prefix"
 CESTOVKA_EXE="$docasny/prefix/bin/cestovka" vyskusaj "$e2e"
 
 echo "-- the README's build-and-run and from-source commands, as they stand, in a fresh clone"
@@ -66,11 +65,11 @@ zo_zdrojov=$(awk '/From source/ { najdene = 1 } najdene && /cmake --install/ { s
 grep -q '^odkial Bratislava kam : Split$' "$docasny/zostava" || zlyhanie "the program built as the README says gave no report"
 (cd "$docasny/zdroj/cestovka" && DESTDIR="$docasny/zdroj/koren" bash -ec "$zo_zdrojov" > /dev/null) ||
     zlyhanie "the README's from-source command failed"
-ma_subory "$docasny/zdroj/koren/usr/local" "${linux_subory[@]}"
+ma_subory "$docasny/zdroj/koren/usr/local"
 CESTOVKA_EXE="$docasny/zdroj/koren/usr/local/bin/cestovka" vyskusaj "$e2e"
 
 echo "-- packages"
-for preset in ci arm64 portable portable-arm64 windows; do
+for preset in portable portable-arm64 windows; do
     (cd "build/$preset" && cpack > /dev/null)
 done
 
@@ -115,43 +114,6 @@ print(next(e["command"] for e in json.load(open(sys.argv[1])) if e["file"].endsw
     echo "$build: the guide's options compiled and linked in; PIE, full RELRO, no executable stack, $prva at main, no CET or BTI property"
 }
 
-# The .deb of one build: contents, both runtimes shared, Depends, lintian, and the program from
-# it giving the report (run by the launcher given after the architecture, if any).
-skontroluj_deb() {
-    local build=$1 arch=$2 deb dynamicke kniznica
-    shift 2
-    deb=$(ls "$build"/cestovka_*_"$arch".deb)
-    baliky+=("$deb")
-    echo "-- the .deb: $(basename "$deb")"
-    rm -rf "$docasny/deb"
-    dpkg-deb -x "$deb" "$docasny/deb"
-    ma_subory "$docasny/deb/usr" "${linux_subory[@]}"
-    test -z "$(dpkg-deb -c "$deb" | grep -E 'LICENSE|README')" || zlyhanie "the .deb holds a second licence or a README"
-    test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || zlyhanie "the .deb is not for $arch"
-    dpkg-deb -f "$deb" Depends |
-        grep -Eq '^libc6 \(>= 2\.[0-9]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$' ||
-        zlyhanie "Depends is not the C library, libgcc and the C++ runtime: $(dpkg-deb -f "$deb" Depends)"
-    echo "Architecture: $arch, Depends: $(dpkg-deb -f "$deb" Depends)"
-    if [[ $arch == amd64 ]]; then
-        grep -qF "Depends say which versions it needs: \`$(dpkg-deb -f "$deb" Depends)\`" README.md ||
-            zlyhanie "the README's Depends are not the built package's: $(dpkg-deb -f "$deb" Depends)"
-    fi
-    dynamicke=$(readelf -dW --dyn-syms "$docasny/deb/usr/bin/cestovka")
-    for kniznica in libc.so.6 libstdc++.so.6; do
-        grep NEEDED <<< "$dynamicke" | grep -qF "[$kniznica]" || zlyhanie "$kniznica is not shared"
-    done
-    grep -q '__stack_chk_fail' <<< "$dynamicke" || zlyhanie "no stack protector"
-    for gz in "$docasny"/deb/usr/share/man/man1/cestovka.1.gz "$docasny"/deb/usr/share/doc/cestovka/changelog.gz; do
-        # gzip -n leaves the name out of the header and the time at zero.
-        test "$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' ')" = 0000000000 || zlyhanie "$gz carries a name or a time"
-    done
-    CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
-
-    echo "-- lintian"
-    lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
-    ! grep -E '^[EWIPX]: ' "$docasny/lintian" | grep -Evq "$dovolene" || zlyhanie "lintian finds fault with the package"
-}
-
 # The tarball of one static build: contents, no loader and no shared library, and the program
 # from it giving the report where no C library exists (run by the launcher given, if any).
 skontroluj_tgz() {
@@ -164,7 +126,7 @@ skontroluj_tgz() {
     mkdir "$docasny/tgz"
     tar -xzf "$tgz" -C "$docasny/tgz"
     koren="$docasny/tgz/$(basename "$tgz" .tar.gz)"
-    ma_subory "$koren" "${linux_subory[@]}" share/doc/cestovka/README.md share/doc/cestovka/LICENSE
+    ma_subory "$koren"
     program="$koren/bin/cestovka"
     ! readelf -lW "$program" | grep -q INTERP || zlyhanie "$(basename "$tgz") needs a loader"
     ! readelf -dW "$program" | grep -q NEEDED || zlyhanie "$(basename "$tgz") needs a shared library"
@@ -177,19 +139,12 @@ skontroluj_tgz() {
     CESTOVKA_EXE="$program" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
 }
 
-# The placeholder maintainer's address is the one thing lintian may still find fault with.
-dovolene='^$'
-if grep -q '^CESTOVKA_MAINTAINER:STRING=.*@localhost>$' build/ci/CMakeCache.txt; then
-    dovolene='^E: cestovka: bogus-mail-host(-in-debian-changelog)? '
-fi
 baliky=()
 echo "-- hardening"
 skontroluj_ochranu build/ci x86_64
 skontroluj_ochranu build/arm64 aarch64
 skontroluj_ochranu build/portable x86_64
 skontroluj_ochranu build/portable-arm64 aarch64
-skontroluj_deb build/ci amd64
-skontroluj_deb build/arm64 arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
 skontroluj_tgz build/portable x86_64
 # An empty root: the program and nothing else, not even a C library or a loader.
 mkdir "$docasny/prazdny_koren"
@@ -231,10 +186,10 @@ PY
 tests/wine.sh "$e2e" "$exe" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample' | tee "$docasny/wine"
 grep -q '^\[  PASSED  \] 1 test\.$' "$docasny/wine" || zlyhanie "the exe from the .zip did not run under Wine"
 
-echo "-- the packager's steps as the README gives them, in two clones: lintian-clean and the same bytes"
+echo "-- the packager's steps as the README gives them, in two clones: the same bytes"
 # The block that begins with SOURCE_DATE_EPOCH, run as it stands.
 awk '/^export SOURCE_DATE_EPOCH/,/^```$/' README.md | grep -v '^```' > "$docasny/vydanie.sh"
-grep -q 'CESTOVKA_MAINTAINER' "$docasny/vydanie.sh" || zlyhanie "the README's release steps do not name the maintainer"
+grep -q 'cpack' "$docasny/vydanie.sh" || zlyhanie "the README's release steps are not where they were"
 for kopia in kopia1 kopia2; do
     git clone -q "$koren_zdrojov" "$docasny/$kopia/cestovka"
     (cd "$docasny/$kopia/cestovka" && unset SOURCE_DATE_EPOCH && bash -e "$docasny/vydanie.sh" > /dev/null)
@@ -245,9 +200,4 @@ for balik in "${baliky[@]}" "$zip"; do
     cmp "$docasny/kopia1/cestovka/$relativne" "$docasny/kopia2/cestovka/$relativne" ||
         zlyhanie "$(basename "$balik") differs between the two folders"
 done
-for deb in "$docasny"/kopia1/cestovka/build/*/cestovka_*.deb; do
-    lintian --pedantic -I "$deb" 2> /dev/null | tee "$docasny/lintian" || true
-    ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with $(basename "$deb") built as the README says"
-    echo "$(basename "$deb"): lintian-clean, maintainer $(dpkg-deb -f "$deb" Maintainer)"
-done
-echo "packages are lintian-clean, hardened, reproducible, and the program from each gives the report"
+echo "packages are hardened, reproducible, and the program from each gives the report"

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The .debs as Debian makes them, from the source package in debian/: the README's Debian steps
+# run as they stand in a clean Debian 12 made for this run (x86-64 natively, with the tests;
+# 64-bit ARM by Debian's cross build), then lintian --pedantic on both .changes, the contents,
+# Depends and hardening of each .deb, the program from each giving the worked example,
+# autopkgtest and piuparts in fresh Debian 12s, and reprotest building the source package again
+# under another path, umask, time zone, locale and more, which must give the same bytes.
+# Nothing is installed on this machine; it must be root, to make the chroots.
+# Usage: tests/debian.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+e2e="$PWD/build/ci/tests/cestovka_e2e"
+
+docasny=$(mktemp -d)
+trap 'rm -rf "$docasny"' EXIT
+
+zlyhanie() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# Runs a command in the build root, with a /proc and pseudo-terminals of its own that go away
+# with it: the tests need both.
+v_koreni() {
+    unshare --mount --pid --fork --mount-proc="$koren/proc" sh -c '
+        mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$1/dev/pts"
+        koren=$1
+        shift
+        exec chroot "$koren" "$@"' sh "$koren" "$@"
+}
+
+# Keeps a long log out of sight unless the step fails.
+zaznamenaj() {
+    local zaznam=$1
+    shift
+    if ! "$@" > "$zaznam" 2>&1; then
+        tail -n 60 "$zaznam"
+        zlyhanie "$* (the whole log: $zaznam)"
+    fi
+}
+
+# The packaged program must give the same report as the one the tests were built against.
+vyskusaj() {
+    local vysledok
+    vysledok=$("$@" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample')
+    grep -q '^\[  PASSED  \] 1 test\.$' <<< "$vysledok" || zlyhanie "the worked example did not run: $vysledok"
+}
+
+echo "-- the same version in debian/changelog and in CMakeLists.txt"
+verzia=$(dpkg-parsechangelog -S Version)
+grep -q "^    VERSION ${verzia%-*}\$" CMakeLists.txt || zlyhanie "debian/changelog's $verzia is not the project's version"
+
+echo "-- a clean Debian 12 to build in, and another with nothing but its required packages"
+# The build root has what every Debian builder has, the ARM cross toolchain with ARM's own
+# runtimes for dpkg-shlibdeps to read, git for the README's steps, and reprotest; the build
+# dependencies come from debian/control, by apt-get build-dep.
+koren="$docasny/koren"
+zaznamenaj "$docasny/mmdebstrap.log" mmdebstrap --variant=buildd --architectures=amd64,arm64 \
+    --include=git,ca-certificates,crossbuild-essential-arm64,libstdc++-12-dev:arm64,reprotest,faketime \
+    bookworm "$koren"
+zaznamenaj "$docasny/mmdebstrap-minbase.log" mmdebstrap --variant=minbase bookworm "$docasny/bookworm.tar.gz"
+git clone -q . "$koren/src/cestovka"
+zaznamenaj "$docasny/build-dep.log" v_koreni sh -ec 'cd /src/cestovka && apt-get update &&
+    apt-get build-dep -y ./ && apt-get build-dep -y -a arm64 -P cross,nocheck ./'
+
+echo "-- the README's Debian steps, as they stand, in that root"
+awk '/^verzia=/,/^```$/' README.md | grep -v '^```' > "$koren/src/debian.sh"
+grep -q '^dpkg-buildpackage -us -uc ' "$koren/src/debian.sh" ||
+    zlyhanie "the README's Debian steps do not build the source package"
+zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../debian.sh'
+grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
+    zlyhanie "dpkg-buildpackage ran no tests"
+vysledky="$koren/src"
+ls "$vysledky"/*.changes "$vysledky"/*.dsc "$vysledky"/*.deb | xargs -n1 basename
+
+echo "-- lintian --pedantic on both .changes: nothing but the overrides in debian/, each with its reason"
+lintian --pedantic -I -E "$vysledky"/cestovka_"$verzia"_{amd64,arm64}.changes 2> /dev/null | tee "$docasny/lintian" || true
+! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with the source or the packages"
+test "$(lintian --pedantic -I -E --show-overrides "$vysledky"/cestovka_"$verzia"_amd64.changes 2> /dev/null |
+    grep -c '^O: ')" -gt 0 || zlyhanie "lintian read none of the overrides"
+
+# One .deb: its contents, Depends, hardening, and the program from it giving the report (run by
+# the launcher given after the architecture, if any).
+skontroluj_deb() {
+    local arch=$1 deb dbgsym
+    shift
+    deb="$vysledky/cestovka_${verzia}_$arch.deb"
+    dbgsym="$vysledky/cestovka-dbgsym_${verzia}_$arch.deb"
+    echo "-- $(basename "$deb") and $(basename "$dbgsym")"
+    rm -rf "$docasny/deb"
+    dpkg-deb -x "$deb" "$docasny/deb"
+    for subor in bin/cestovka share/man/man1/cestovka.1.gz share/doc/cestovka/copyright \
+        share/doc/cestovka/changelog.Debian.gz; do
+        test -f "$docasny/deb/usr/$subor" || zlyhanie "no /usr/$subor in $(basename "$deb")"
+    done
+    test -z "$(dpkg-deb -c "$deb" | grep LICENSE)" || zlyhanie "$(basename "$deb") holds a second licence"
+    test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || zlyhanie "$(basename "$deb") is not for $arch"
+    # dpkg-shlibdeps writes Depends; the README states them, and both must say the same.
+    grep -qF "Depends say which versions it needs: \`$(dpkg-deb -f "$deb" Depends)\`" README.md ||
+        zlyhanie "the README's Depends are not $(basename "$deb")'s: $(dpkg-deb -f "$deb" Depends)"
+    dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' || zlyhanie "no debug information in $dbgsym"
+    # FORTIFY finds no call with a bound to check (the lintian override says why).
+    hardening-check --nofortify "$docasny/deb/usr/bin/cestovka" || zlyhanie "$(basename "$deb") is not hardened"
+    CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
+    echo "Depends: $(dpkg-deb -f "$deb" Depends), as the README says; hardened; the program gives the report"
+}
+skontroluj_deb amd64
+skontroluj_deb arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
+
+echo "-- autopkgtest: the tests in debian/tests against the installed package, in a fresh Debian 12"
+# autopkgtest's unshare runner maps the testbed's users to subordinate ids of root's.
+for ids in /etc/subuid /etc/subgid; do
+    grep -q '^root:' "$ids" 2> /dev/null || echo 'root:1000000:65536' >> "$ids"
+done
+zaznamenaj "$docasny/autopkgtest.log" autopkgtest -U "$vysledky/cestovka_${verzia}_amd64.changes" -- \
+    unshare --release bookworm --tarball "$docasny/bookworm.tar.gz"
+grep -A2 '@@@@ summary' "$docasny/autopkgtest.log"
+
+echo "-- piuparts: install, remove and purge in a fresh Debian 12, with nothing left behind"
+zaznamenaj "$docasny/piuparts.log" piuparts --basetgz="$docasny/bookworm.tar.gz" --distribution=bookworm \
+    "$vysledky/cestovka_${verzia}_amd64.deb"
+tail -n 1 "$docasny/piuparts.log"
+
+echo "-- reprotest: the source package built twice, the second time varied, to the same bytes"
+# Left out: other users and host names, which need accounts and namespaces set up for them, and
+# the order of files in a directory, which needs FUSE. The tests ran in the first build; they
+# change no byte of the packages, and the check below holds both builds to the first one's bytes.
+mkdir "$koren/src/reprotest"
+zaznamenaj "$docasny/reprotest.log" v_koreni sh -ec "cd /src/reprotest &&
+    DEB_BUILD_OPTIONS=nocheck reprotest --min-cpus=2 --variations=+all,-user_group,-domain_host,-fileordering \
+        --store-dir=vysledky ../cestovka_$verzia.dsc -- null"
+for deb in cestovka_"${verzia}"_amd64.deb cestovka-dbgsym_"${verzia}"_amd64.deb; do
+    cmp "$vysledky/$deb" "$koren/src/reprotest/vysledky/control/$deb" ||
+        zlyhanie "$deb built again differs from the first build"
+done
+grep -A3 '^Reproduction successful' "$docasny/reprotest.log"
+echo "the source package builds, tests, installs and reproduces; lintian finds nothing"
