@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A whole non-interactive run (the worked example's replies, piped in) against its floor: a C
 # program that makes the same reads and writes, compiled and linked the same way. Twice: the
-# .deb's program (a PIE with the shared C library and C++ runtime) against a dynamically linked
+# ci build's program (a PIE, like the .deb's, with the shared C library and C++ runtime) against a dynamically linked
 # PIE floor, and the tarball's static PIE against a static-PIE floor. The floors take the
 # program's own compile and link options from its build, less those for C++ alone.
 # Prints each median and its ratio to its floor, and fails when a ratio passes its bound.
@@ -41,7 +41,7 @@ printf 'Chorvatsko\n7\nBratislava\nSplit\n' > "$pracovny/odpovede"
 vstup="< $pracovny/odpovede > /dev/null"
 hyperfine --warmup 50 --runs "$behov" --export-json "$pracovny/casy.json" \
     -n "floor, dynamic PIE" "$pracovny/podlaha-ci $vstup" \
-    -n "the .deb's program" "build/ci/cestovka $vstup" \
+    -n "the ci build's program" "build/ci/cestovka $vstup" \
     -n "floor, static PIE" "$pracovny/podlaha-portable $vstup" \
     -n "the tarball's program" "build/portable/cestovka $vstup" > /dev/null
 

@@ -71,6 +71,15 @@ zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka &&
 grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
     zlyhanie "dpkg-buildpackage ran no tests"
 vysledky="$koren/src"
+# The distribution's flags stand: its FORTIFY level, not the project's, and no warning is an error.
+fortify=$(v_koreni dpkg-buildflags --get CPPFLAGS | grep -o -- '-D_FORTIFY_SOURCE=[0-9]')
+kompilacie=$(grep -E -- ' -c [^ ]*/src/main\.cpp$' "$docasny/dpkg-buildpackage.log")
+test "$(wc -l <<< "$kompilacie")" = 2 || zlyhanie "main.cpp was not compiled once for each architecture"
+while read -r prikaz; do
+    [[ " $prikaz " == *" $fortify "* && " $prikaz " != *" -U_FORTIFY_SOURCE "* ]] ||
+        zlyhanie "main.cpp was compiled without the distribution's $fortify, or with another level: $prikaz"
+    [[ " $prikaz " != *" -Werror "* ]] || zlyhanie "a distribution build makes every warning an error: $prikaz"
+done <<< "$kompilacie"
 ls "$vysledky"/*.changes "$vysledky"/*.dsc "$vysledky"/*.deb | xargs -n1 basename
 
 echo "-- lintian --pedantic on both .changes: nothing but the overrides in debian/, each with its reason"
@@ -93,14 +102,17 @@ skontroluj_deb() {
         share/doc/cestovka/changelog.Debian.gz; do
         test -f "$docasny/deb/usr/$subor" || zlyhanie "no /usr/$subor in $(basename "$deb")"
     done
-    test -z "$(dpkg-deb -c "$deb" | grep LICENSE)" || zlyhanie "$(basename "$deb") holds a second licence"
+    ! grep -q LICENSE <<< "$(dpkg-deb -c "$deb")" || zlyhanie "$(basename "$deb") holds a second licence"
     test "$(dpkg-deb -f "$deb" Architecture)" = "$arch" || zlyhanie "$(basename "$deb") is not for $arch"
     # dpkg-shlibdeps writes Depends; the README states them, and both must say the same.
     grep -qF "Depends say which versions it needs: \`$(dpkg-deb -f "$deb" Depends)\`" README.md ||
         zlyhanie "the README's Depends are not $(basename "$deb")'s: $(dpkg-deb -f "$deb" Depends)"
-    dpkg-deb -c "$dbgsym" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' || zlyhanie "no debug information in $dbgsym"
-    # FORTIFY finds no call with a bound to check (the lintian override says why).
-    hardening-check --nofortify "$docasny/deb/usr/bin/cestovka" || zlyhanie "$(basename "$deb") is not hardened"
+    grep -q '/usr/lib/debug/.build-id/.*\.debug$' <<< "$(dpkg-deb -c "$dbgsym")" ||
+        zlyhanie "no debug information in $(basename "$dbgsym")"
+    # FORTIFY finds no call with a bound to check (the lintian override says why), and Debian 12's
+    # start files leave the binary unmarked for control-flow protection (the README says why).
+    hardening-check --nofortify --nocfprotection "$docasny/deb/usr/bin/cestovka" ||
+        zlyhanie "$(basename "$deb") is not hardened"
     CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
     echo "Depends: $(dpkg-deb -f "$deb" Depends), as the README says; hardened; the program gives the report"
 }
