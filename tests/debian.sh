@@ -140,9 +140,9 @@ echo "-- reprotest: the source package built twice, the second time varied, to t
 mkdir "$koren/src/reprotest"
 zaznamenaj "$docasny/reprotest.log" v_koreni sh -ec "cd /src/reprotest &&
     DEB_BUILD_OPTIONS=nocheck reprotest --min-cpus=2 --variations=+all,-user_group,-domain_host,-fileordering \
-        --store-dir=vysledky ../cestovka_$verzia.dsc -- null"
+        --store-dir=/src/reprotest/vysledky ../cestovka_$verzia.dsc -- null"
 for deb in cestovka_"${verzia}"_amd64.deb cestovka-dbgsym_"${verzia}"_amd64.deb; do
-    cmp "$vysledky/$deb" "$koren/src/reprotest/vysledky/control/$deb" ||
+    cmp "$vysledky/$deb" "$koren/src/reprotest/vysledky/control/source-root/$deb" ||
         zlyhanie "$deb built again differs from the first build"
 done
 grep -A3 '^Reproduction successful' "$docasny/reprotest.log"
