@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A whole non-interactive run (the worked example's replies, piped in) against its floor: a C
 # program that makes the same reads and writes, compiled and linked the same way. Twice: the
-# ci build's program (a PIE, like the .deb's, with the shared C library and C++ runtime) against a dynamically linked
-# PIE floor, and the tarball's static PIE against a static-PIE floor. The floors take the
-# program's own compile and link options from its build, less those for C++ alone.
+# ci build's program (a PIE with the shared C library and C++ runtime, like the .deb's) against
+# a dynamically linked PIE floor, and the tarball's static PIE against a static-PIE floor. The
+# floors take the program's own compile and link options from its build, less those for C++ alone.
 # Prints each median and its ratio to its floor, and fails when a ratio passes its bound.
 # Usage: bench/porovnanie.sh [RUNS]   (default 1000). Needs gcc, hyperfine and python3.
 set -euo pipefail
