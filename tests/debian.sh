@@ -145,5 +145,5 @@ for deb in cestovka_"${verzia}"_amd64.deb cestovka-dbgsym_"${verzia}"_amd64.deb;
     cmp "$vysledky/$deb" "$koren/src/reprotest/vysledky/control/source-root/$deb" ||
         zlyhanie "$deb built again differs from the first build"
 done
-grep -A3 '^Reproduction successful' "$docasny/reprotest.log"
+grep -A4 '^Reproduction successful' "$docasny/reprotest.log"
 echo "the source package builds, tests, installs and reproduces; lintian finds nothing"
