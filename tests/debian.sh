@@ -5,7 +5,8 @@
 # Depends and hardening of each .deb, the program from each giving the worked example,
 # autopkgtest and piuparts in fresh Debian 12s, and reprotest building the source package again
 # under another path, umask, time zone, locale and more, which must give the same bytes.
-# Nothing is installed on this machine; it must be root, to make the chroots.
+# Nothing is installed on this machine; it must be root, to make the chroots, and root is given
+# subordinate ids, if it has none, for autopkgtest's testbed.
 # Usage: tests/debian.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
