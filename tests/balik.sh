@@ -9,6 +9,7 @@
 # Usage: tests/balik.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/overenie.sh
 koren_zdrojov=$PWD
 e2e="$koren_zdrojov/build/ci/tests/cestovka_e2e"
 # Every time stamp in the packages comes from the last commit.
@@ -16,20 +17,6 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
 docasny=$(mktemp -d)
 trap 'rm -rf "$docasny"' EXIT
-
-zlyhanie() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-
-# The packaged program must give the same report as the one the tests were built against.
-vyskusaj() {
-    local vysledok
-    vysledok=$("$@" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample')
-    echo "$vysledok"
-    # A filter that matches nothing would pass as well; insist that the one case ran.
-    grep -q '^\[  PASSED  \] 1 test\.$' <<< "$vysledok" || zlyhanie "the worked example did not run"
-}
 
 # What an install or a tarball holds, and nothing more: no Debian changelog or copyright file,
 # which are the Debian package's alone.
