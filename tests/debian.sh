@@ -10,15 +10,11 @@
 # Usage: tests/debian.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tests/overenie.sh
 e2e="$PWD/build/ci/tests/cestovka_e2e"
 
 docasny=$(mktemp -d)
 trap 'rm -rf "$docasny"' EXIT
-
-zlyhanie() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
 
 # Runs a command in the build root, with a /proc and pseudo-terminals of its own that go away
 # with it: the tests need both.
@@ -40,34 +36,28 @@ zaznamenaj() {
     fi
 }
 
-# The packaged program must give the same report as the one the tests were built against.
-vyskusaj() {
-    local vysledok
-    vysledok=$("$@" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample')
-    grep -q '^\[  PASSED  \] 1 test\.$' <<< "$vysledok" || zlyhanie "the worked example did not run: $vysledok"
-}
-
 echo "-- the same version in debian/changelog and in CMakeLists.txt"
 verzia=$(dpkg-parsechangelog -S Version)
 grep -q "^    VERSION ${verzia%-*}\$" CMakeLists.txt || zlyhanie "debian/changelog's $verzia is not the project's version"
 
 echo "-- a clean Debian 12 to build in, and another with nothing but its required packages"
-# The build root has what every Debian builder has, the ARM cross toolchain with ARM's own
-# runtimes for dpkg-shlibdeps to read, git for the README's steps, and reprotest; the build
-# dependencies come from debian/control, by apt-get build-dep.
+# The build root has what every Debian builder has, with git for the README's steps and
+# reprotest; the README's first Debian block puts in place the rest.
 koren="$docasny/koren"
-zaznamenaj "$docasny/mmdebstrap.log" mmdebstrap --variant=buildd --architectures=amd64,arm64 \
-    --include=git,ca-certificates,crossbuild-essential-arm64,libstdc++-12-dev:arm64,reprotest,faketime \
-    bookworm "$koren"
+zaznamenaj "$docasny/mmdebstrap.log" mmdebstrap --variant=buildd \
+    --include=git,ca-certificates,reprotest,faketime bookworm "$koren"
 zaznamenaj "$docasny/mmdebstrap-minbase.log" mmdebstrap --variant=minbase bookworm "$docasny/bookworm.tar.gz"
 git clone -q . "$koren/src/cestovka"
-zaznamenaj "$docasny/build-dep.log" v_koreni sh -ec 'cd /src/cestovka && apt-get update &&
-    apt-get build-dep -y ./ && apt-get build-dep -y -a arm64 -P cross,nocheck ./'
 
 echo "-- the README's Debian steps, as they stand, in that root"
+# The block that adds the ARM architecture, and the one that begins with the version.
+awk '/^dpkg --add-architecture arm64/,/^```$/' README.md | grep -v '^```' > "$koren/src/zavislosti.sh"
 awk '/^verzia=/,/^```$/' README.md | grep -v '^```' > "$koren/src/debian.sh"
+grep -q 'apt-get build-dep' "$koren/src/zavislosti.sh" ||
+    zlyhanie "the README's Debian steps do not install the build dependencies"
 grep -q '^dpkg-buildpackage -us -uc ' "$koren/src/debian.sh" ||
     zlyhanie "the README's Debian steps do not build the source package"
+zaznamenaj "$docasny/build-dep.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../zavislosti.sh'
 zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../debian.sh'
 grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
     zlyhanie "dpkg-buildpackage ran no tests"
