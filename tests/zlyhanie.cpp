@@ -130,18 +130,26 @@ const zasah* najdi(volanie co, int fd)
 }
 
 #if defined(__x86_64__)
+// The terminal's modes by what a request does, not by its name: glibc up to 2.42 reads and sets
+// them with TCGETS and TCSETS, TCSETSW and TCSETSF, later ones with their termios2 forms, TCGETS2
+// to TCSETSF2, which carry the speeds as well. All are of type 'T', numbered as below (the kernel's
+// termios2 cannot be declared beside the C library's termios), and all begin with the same four
+// flag words, so that a change can be told apart by its local modes either way.
 volanie podla_ziadosti(unsigned long ziadost)
 {
-    switch (ziadost) {
-    case TCGETS:
-        return v_tcgetattr;
-    case TCSETS:
-    case TCSETSW:
-    case TCSETSF:
-        return v_tcsetattr;
-    default:
+    constexpr unsigned tcgets2 = 0x2a;
+    constexpr unsigned tcsetsf2 = 0x2d;
+    const unsigned cislo = _IOC_NR(ziadost);
+    if (_IOC_TYPE(ziadost) != 'T') {
         return v_ioctl;
     }
+    if (cislo == _IOC_NR(TCGETS) || cislo == tcgets2) {
+        return v_tcgetattr;
+    }
+    if ((cislo >= _IOC_NR(TCSETS) && cislo <= _IOC_NR(TCSETSF)) || (cislo > tcgets2 && cislo <= tcsetsf2)) {
+        return v_tcsetattr;
+    }
+    return v_ioctl;
 }
 
 extern "C" void na_volanie(int, siginfo_t* info, void* kontext)

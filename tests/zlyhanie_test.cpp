@@ -317,8 +317,10 @@ protected:
     }
 
     // Fails the Nth call, for N from 1 until a run meets no failure, at the pipe and the terminal.
+    // A sweep that failed no call of its kind tested nothing, and says so.
     static void zamet(const std::string& pricina, const std::string& k_tomu)
     {
+        bool zasiahnute = false;
         for (const bool terminal : {false, true}) {
             for (long n = 1;; ++n) {
                 std::ostringstream zadanie_text;
@@ -332,9 +334,12 @@ protected:
                 if (k.zasahy.empty()) {
                     break;
                 }
+                zasiahnute = zasiahnute || k.zasahy.front().volanie == GetParam().volanie;
                 ASSERT_LT(n, 200) << "the calls never ran out";
             }
         }
+        EXPECT_TRUE(zasiahnute) << GetParam().volanie << " on descriptor " << GetParam().fd
+                                << " was never called, or the library took it for another call";
     }
 };
 
