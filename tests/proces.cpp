@@ -6,14 +6,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +59,46 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
     prikaz.push_back(program.empty() ? std::string(CESTOVKA_EXE) : program);
     prikaz.insert(prikaz.end(), argumenty.begin(), argumenty.end());
     return prikaz;
+}
+
+bool cita_vstup(pid_t proces)
+{
+    std::ifstream volanie("/proc/" + std::to_string(proces) + "/syscall");
+    std::string cislo;
+    std::string fd;
+    volanie >> cislo >> fd;
+    return cislo == std::to_string(SYS_read) && fd == "0x0";
+}
+
+namespace {
+
+// Or waits for it to become readable: an input left non-blocking is polled. The descriptors of a
+// poll lie in the process's memory; any poll of a process whose input is the terminal will do.
+bool caka_na_vstup(pid_t proces)
+{
+    std::ifstream volanie("/proc/" + std::to_string(proces) + "/syscall");
+    std::string cislo;
+    volanie >> cislo;
+    return cislo == std::to_string(SYS_poll) || cislo == std::to_string(SYS_ppoll);
+}
+
+} // namespace
+
+bool niekto_cita(const std::string& cesta)
+{
+    std::error_code chyba;
+    for (const auto& proces : std::filesystem::directory_iterator("/proc", chyba)) {
+        const std::string meno = proces.path().filename().string();
+        if (meno.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code ziadna;
+        if (std::filesystem::read_symlink(proces.path() / "fd" / "0", ziadna) == cesta &&
+            (cita_vstup(std::stoi(meno)) || caka_na_vstup(std::stoi(meno)))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void spusti_prikaz(std::vector<std::string> prikaz)

@@ -449,5 +449,21 @@ void Terminal::dojdi_k_cakaniu()
     pis("Split\rnapisane vopred\r");
     ASSERT_TRUE(cakaj_na_text("cena spolu")) << obrazovka;
     ASSERT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
+    // Taking the terminal throws away what was typed before it, so a key comes only once the
+    // program reads.
+    ASSERT_TRUE(cakaj_na_citanie()) << "the program did not wait for a key";
     ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key";
+}
+
+bool Terminal::cakaj_na_citanie()
+{
+    const std::string cesta = ptsname(pani);
+    const auto koniec = std::chrono::steady_clock::now() + lehota(10s);
+    while (!niekto_cita(cesta)) {
+        if (std::chrono::steady_clock::now() > koniec) {
+            return false;
+        }
+        citaj(std::min(koniec, std::chrono::steady_clock::now() + 10ms));
+    }
+    return true;
 }

@@ -82,6 +82,9 @@ protected:
     // Answers the four questions, with a line typed ahead after the last, and waits for the
     // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
     void dojdi_k_cakaniu();
+    // Reads the screen until a process of the program's waits in a read of the terminal, or the
+    // time is up.
+    bool cakaj_na_citanie();
     // Reads what the terminal, or the pipe, shows until `text` appears, or the time is up.
     bool cakaj_na_text(const std::string& text,
                        std::chrono::milliseconds limit = lehota(std::chrono::seconds(10)));

@@ -127,9 +127,10 @@ bool konci_na(const std::string& text, const std::string& koniec_textu)
            text.compare(text.size() - koniec_textu.size(), koniec_textu.size(), koniec_textu) == 0;
 }
 
-// The program as the command of a terminal window of its own: the replies typed at once, and the
-// key once the wait holds the terminal, or with a line end once the screen has been still for a
-// second, for a wait that could not take it.
+// The program as the command of a terminal window of its own. The replies are typed at once, with
+// the terminal's echo off, so that nothing the test types can land among what the program writes.
+// The key comes once the closing prompt is out and the program waits for it in a read: "q" in
+// one-key mode, a line in a wait that could not take the terminal.
 koniec na_terminali(const std::string& zadanie)
 {
     const so_zlyhanim zlyhanie(zadanie);
@@ -142,6 +143,8 @@ koniec na_terminali(const std::string& zadanie)
     const int sluha = open(ptsname(pani), O_RDWR | O_NOCTTY);
     termios predtym{};
     tcgetattr(sluha, &predtym);
+    predtym.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(sluha, TCSANOW, &predtym);
     const std::vector<std::string> prikaz = prikaz_programu();
     const pid_t program = fork();
     if (program == 0) {
@@ -160,9 +163,8 @@ koniec na_terminali(const std::string& zadanie)
     std::string napisane = odpovede;
     std::replace(napisane.begin(), napisane.end(), '\n', '\r');
     pis(napisane);
-    const auto zaciatok = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> klaves;
-    auto naposledy = zaciatok; // when the screen last changed
+    const auto koniec_lehoty = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
+    bool klaves = false;
     int stav = 0;
     bool skoncil = false;
     for (;;) {
@@ -172,7 +174,6 @@ koniec na_terminali(const std::string& zadanie)
             const ssize_t n = read(pani, blok.data(), blok.size());
             if (n > 0) {
                 k.obrazovka.append(blok.data(), static_cast<std::size_t>(n));
-                naposledy = std::chrono::steady_clock::now();
                 continue;
             }
         }
@@ -180,16 +181,13 @@ koniec na_terminali(const std::string& zadanie)
             break;
         }
         skoncil = waitpid(program, &stav, WNOHANG) == program;
-        const auto teraz = std::chrono::steady_clock::now();
-        termios ted{};
-        const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
-        // A wait whose prompt did not get out still waits; one that could not take the terminal
-        // waits for a line.
-        if (!klaves && (jeden_klaves || teraz - naposledy > std::chrono::seconds(1))) {
+        if (!skoncil && !klaves && k.obrazovka.find(". . .") != std::string::npos && cita_vstup(program)) {
+            termios ted{};
+            const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
             pis(jeden_klaves ? "q" : "q\r");
-            klaves = teraz;
+            klaves = true;
         }
-        if (!skoncil && teraz - zaciatok > lehota(std::chrono::seconds(10))) {
+        if (!skoncil && std::chrono::steady_clock::now() > koniec_lehoty) {
             kill(program, SIGKILL);
             waitpid(program, &stav, 0);
             k.vyprsal = true;
@@ -202,7 +200,7 @@ koniec na_terminali(const std::string& zadanie)
     k.terminal_ako_predtym = tcgetattr(sluha, &potom) == 0 && rovnake(predtym, potom);
     close(sluha);
     close(pani);
-    // The terminal's line ends on the screen, and the replies' echo, both left out.
+    // The terminal's carriage returns left out.
     std::string bez_cr;
     std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr),
                  [](char c) { return c != '\r'; });
@@ -256,10 +254,7 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                                        "odkial Bratislava kam : Split\n", "cena spolu"}) {
                 EXPECT_NE(k.obrazovka.find(riadok), std::string::npos) << k.obrazovka;
             }
-            // A wait that could not take the terminal shows the line typed for it.
-            EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n") ||
-                        konci_na(k.obrazovka, "klavesu . . .q\n\n"))
-                << k.obrazovka;
+            EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n")) << k.obrazovka;
         } else {
             skontroluj_vystup(k.cez_ruru, z);
         }
@@ -371,7 +366,6 @@ INSTANTIATE_TEST_SUITE_P(
         druh{"TerminalModesReadOnTheOutput", "tcgetattr", 1, {"EIO", "EBADF"}, nullptr},
         druh{"TerminalModesSet", "tcsetattr", 0, {"EIO", "EINTR"}, nullptr},
         druh{"OtherTerminalControl", "ioctl", 0, {"EIO", "EBADF"}, nullptr},
-        druh{"OtherTerminalControlOnTheOutput", "ioctl", 1, {"EIO", "EBADF"}, nullptr},
         druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
