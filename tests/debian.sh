@@ -1,63 +1,60 @@
 #!/usr/bin/env bash
-# The .debs as Debian makes them, from the source package in debian/: the README's Debian steps
-# run as they stand in a clean Debian 12 made for this run (x86-64 natively, with the tests;
-# 64-bit ARM by Debian's cross build), then lintian --pedantic on both .changes, the contents,
-# Depends and hardening of each .deb, the program from each giving the worked example,
-# autopkgtest and piuparts in fresh Debian 12s, and reprotest building the source package again
-# under another path, umask, time zone, locale and more, which must give the same bytes.
-# Nothing is installed on this machine; it must be root, to make the chroots, and root is given
+# The .debs as Debian makes them, from the source package in debian/, in a clean root of a Debian
+# release made for this run. On every release: the README's Debian steps as they stand, the tests
+# run by the build, the distribution's flags kept, and that release's own lintian --pedantic on
+# what it built. On bookworm, the release the .debs are made on, also the 64-bit ARM cross build,
+# the contents, Depends and hardening of each .deb, the program from each giving the worked
+# example, autopkgtest and piuparts in fresh Debian 12s, and reprotest building the source package
+# again under another path, umask, time zone, locale and more, which must give the same bytes.
+# Nothing is installed on this machine; it must be root, to make the roots, and root is given
 # subordinate ids, if it has none, for autopkgtest's testbed.
-# Usage: tests/debian.sh
+# Usage: tests/debian.sh [bookworm | trixie | sid]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tests/overenie.sh
 e2e="$PWD/build/ci/tests/cestovka_e2e"
+vydanie=${1:-bookworm}
+# The oldest release that the README promises the .debs for: built there, their Depends hold on
+# every later one.
+vydavame=bookworm
 
 docasny=$(mktemp -d)
 trap 'rm -rf "$docasny"' EXIT
-
-# Runs a command in the build root, with a /proc and pseudo-terminals of its own that go away
-# with it: the tests need both.
-v_koreni() {
-    unshare --mount --pid --fork --mount-proc="$koren/proc" sh -c '
-        mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$1/dev/pts"
-        koren=$1
-        shift
-        exec chroot "$koren" "$@"' sh "$koren" "$@"
-}
-
-# Keeps a long log out of sight unless the step fails.
-zaznamenaj() {
-    local zaznam=$1
-    shift
-    if ! "$@" > "$zaznam" 2>&1; then
-        tail -n 60 "$zaznam"
-        zlyhanie "$* (the whole log: $zaznam)"
-    fi
-}
 
 echo "-- the same version in debian/changelog and in CMakeLists.txt"
 verzia=$(dpkg-parsechangelog -S Version)
 grep -q "^    VERSION ${verzia%-*}\$" CMakeLists.txt || zlyhanie "debian/changelog's $verzia is not the project's version"
 
-echo "-- a clean Debian 12 to build in, and another with nothing but its required packages"
-# The build root has what every Debian builder has, with git for the README's steps and
-# reprotest; the README's first Debian block puts in place the rest.
+echo "-- a clean Debian $vydanie to build in"
+# The build root has what every Debian builder has, with git for the README's steps, the release's
+# own lintian, and on the release the .debs are made on reprotest; the README's first Debian block
+# puts in place the rest.
 koren="$docasny/koren"
-zaznamenaj "$docasny/mmdebstrap.log" mmdebstrap --variant=buildd \
-    --include=git,ca-certificates,reprotest,faketime bookworm "$koren"
-zaznamenaj "$docasny/mmdebstrap-minbase.log" mmdebstrap --variant=minbase bookworm "$docasny/bookworm.tar.gz"
+baliky=git,ca-certificates,lintian
+if [ "$vydanie" = "$vydavame" ]; then
+    baliky+=,reprotest,faketime
+    zaloz_koren "$vydanie" "$docasny/$vydanie.tar.gz" "$docasny/mmdebstrap-minbase.log" --variant=minbase
+fi
+zaloz_koren "$vydanie" "$koren" "$docasny/mmdebstrap.log" --variant=buildd --include="$baliky"
 git clone -q . "$koren/src/cestovka"
 
 echo "-- the README's Debian steps, as they stand, in that root"
-# The block that adds the ARM architecture, and the one that begins with the version.
+# The block that adds the ARM architecture, and the one that begins with the version. The ARM
+# packages are made on one release only.
 awk '/^dpkg --add-architecture arm64/,/^```$/' README.md | grep -v '^```' > "$koren/src/zavislosti.sh"
 awk '/^verzia=/,/^```$/' README.md | grep -v '^```' > "$koren/src/debian.sh"
 grep -q 'apt-get build-dep' "$koren/src/zavislosti.sh" ||
     zlyhanie "the README's Debian steps do not install the build dependencies"
 grep -q '^dpkg-buildpackage -us -uc ' "$koren/src/debian.sh" ||
     zlyhanie "the README's Debian steps do not build the source package"
-zaznamenaj "$docasny/build-dep.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../zavislosti.sh'
+if [ "$vydanie" != "$vydavame" ]; then
+    sed -i '/arm64/d' "$koren/src/zavislosti.sh" "$koren/src/debian.sh"
+fi
+# What the archive cannot install that day is the distribution's state; what fails after it is ours.
+v_koreni sh -ec 'cd /src/cestovka && bash -e ../zavislosti.sh' > "$docasny/build-dep.log" 2>&1 || {
+    tail -n 30 "$docasny/build-dep.log"
+    zlyhanie "Debian $vydanie cannot install the build dependencies today: the distribution's state, not the project's"
+}
 zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../debian.sh'
 grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
     zlyhanie "dpkg-buildpackage ran no tests"
@@ -65,7 +62,8 @@ vysledky="$koren/src"
 # The distribution's flags stand: its FORTIFY level, not the project's, and no warning is an error.
 fortify=$(v_koreni dpkg-buildflags --get CPPFLAGS | grep -o -- '-D_FORTIFY_SOURCE=[0-9]')
 kompilacie=$(grep -E -- ' -c [^ ]*/src/main\.cpp$' "$docasny/dpkg-buildpackage.log")
-test "$(wc -l <<< "$kompilacie")" = 2 || zlyhanie "main.cpp was not compiled once for each architecture"
+arhitektury=$([ "$vydanie" = "$vydavame" ] && echo 2 || echo 1)
+test "$(wc -l <<< "$kompilacie")" = "$arhitektury" || zlyhanie "main.cpp was not compiled once for each architecture"
 while read -r prikaz; do
     [[ " $prikaz " == *" $fortify "* && " $prikaz " != *" -U_FORTIFY_SOURCE "* ]] ||
         zlyhanie "main.cpp was compiled without the distribution's $fortify, or with another level: $prikaz"
@@ -73,11 +71,16 @@ while read -r prikaz; do
 done <<< "$kompilacie"
 ls "$vysledky"/*.changes "$vysledky"/*.dsc "$vysledky"/*.deb | xargs -n1 basename
 
-echo "-- lintian --pedantic on both .changes: nothing but the overrides in debian/, each with its reason"
-lintian --pedantic -I -E "$vysledky"/cestovka_"$verzia"_{amd64,arm64}.changes 2> /dev/null | tee "$docasny/lintian" || true
+echo "-- Debian $vydanie's lintian --pedantic on what it built: nothing but the overrides in debian/, each with its reason"
+zmeny=$(cd "$vysledky" && ls cestovka_"$verzia"_*.changes)
+v_koreni sh -c "cd /src && lintian --pedantic -I -E $zmeny" 2> /dev/null | tee "$docasny/lintian" || true
 ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with the source or the packages"
-test "$(lintian --pedantic -I -E --show-overrides "$vysledky"/cestovka_"$verzia"_amd64.changes 2> /dev/null |
+test "$(v_koreni sh -c "cd /src && lintian --pedantic -I -E --show-overrides cestovka_${verzia}_amd64.changes" 2> /dev/null |
     grep -c '^O: ')" -gt 0 || zlyhanie "lintian read none of the overrides"
+if [ "$vydanie" != "$vydavame" ]; then
+    echo "Debian $vydanie builds the source package with its tests, and its lintian finds nothing"
+    exit 0
+fi
 
 # One .deb: its contents, Depends, hardening, and the program from it giving the report (run by
 # the launcher given after the architecture, if any).
@@ -101,12 +104,17 @@ skontroluj_deb() {
     grep -q '/usr/lib/debug/.build-id/.*\.debug$' <<< "$(dpkg-deb -c "$dbgsym")" ||
         zlyhanie "no debug information in $(basename "$dbgsym")"
     # FORTIFY finds no call with a bound to check (the lintian override says why), and Debian 12's
-    # start files leave the binary unmarked for control-flow protection (the README says why).
-    hardening-check --nofortify --nocfprotection "$docasny/deb/usr/bin/cestovka" ||
+    # start files leave the binary unmarked for control-flow protection (the README says why),
+    # which newer hardening-checks also report as branch protection.
+    hardening-check "${bez_ochrany[@]}" "$docasny/deb/usr/bin/cestovka" ||
         zlyhanie "$(basename "$deb") is not hardened"
     CESTOVKA_EXE="$docasny/deb/usr/bin/cestovka" CESTOVKA_LAUNCHER="$*" vyskusaj "$e2e"
     echo "Depends: $(dpkg-deb -f "$deb" Depends), as the README says; hardened; the program gives the report"
 }
+bez_ochrany=(--nofortify --nocfprotection)
+if hardening-check --help | grep -q -- --nobranchprotection; then
+    bez_ochrany+=(--nobranchprotection)
+fi
 skontroluj_deb amd64
 skontroluj_deb arm64 qemu-aarch64 -L /usr/aarch64-linux-gnu
 

@@ -1,5 +1,5 @@
-# Sourced by tests/balik.sh and tests/debian.sh: how a check fails, and the packaged program run
-# through the worked example.
+# Sourced by tests/balik.sh, tests/debian.sh and tests/novacik.sh: how a check fails, the packaged
+# program run through the worked example, and the Debian roots made for a run.
 
 zlyhanie() {
     echo "FAILED: $*" >&2
@@ -13,4 +13,42 @@ vyskusaj() {
     vysledok=$("$@" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample')
     # A filter that matches nothing would pass as well; insist that the one case ran.
     grep -q '^\[  PASSED  \] 1 test\.$' <<< "$vysledok" || zlyhanie "the worked example did not run: $vysledok"
+}
+
+# Keeps a long log out of sight unless the step fails.
+zaznamenaj() {
+    local zaznam=$1
+    shift
+    if ! "$@" > "$zaznam" 2>&1; then
+        tail -n 60 "$zaznam"
+        zlyhanie "$* (the whole log: $zaznam)"
+    fi
+}
+
+# A fresh root of a Debian release, from Debian's packages: mmdebstrap with its arguments after the
+# release. Unstable's Release file may be older than its Valid-Until while the archive catches up;
+# that is no fault of the root's. A root that cannot be made is the distribution's state on the
+# day, not the project's, and the failure says so.
+# Usage: zaloz_koren RELEASE TARGET LOG [MMDEBSTRAP_OPTION ...]
+zaloz_koren() {
+    local vydanie=$1 ciel=$2 zaznam=$3
+    shift 3
+    local volby=("$@")
+    if [ "$vydanie" = sid ]; then
+        volby+=(--aptopt='Acquire::Check-Valid-Until "false"')
+    fi
+    if ! mmdebstrap "${volby[@]}" "$vydanie" "$ciel" > "$zaznam" 2>&1; then
+        tail -n 30 "$zaznam"
+        zlyhanie "Debian $vydanie could not be installed from its archive today: the distribution's state, not the project's (the whole log: $zaznam)"
+    fi
+}
+
+# Runs a command in the root $koren, with a /proc and pseudo-terminals of its own that go away
+# with it: the tests need both.
+v_koreni() {
+    unshare --mount --pid --fork --mount-proc="$koren/proc" sh -c '
+        mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$1/dev/pts"
+        koren=$1
+        shift
+        exec chroot "$koren" "$@"' sh "$koren" "$@"
 }

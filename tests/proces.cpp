@@ -61,25 +61,23 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
     return prikaz;
 }
 
-bool cita_vstup(pid_t proces)
+namespace {
+
+// Whether the process waits in a read of its standard input, or in a poll: an input left
+// non-blocking is polled, and the descriptors of a poll lie in the process's memory, so any poll
+// of a process whose input is the terminal will do.
+bool caka_na_vstup(pid_t proces)
 {
     std::ifstream volanie("/proc/" + std::to_string(proces) + "/syscall");
     std::string cislo;
     std::string fd;
     volanie >> cislo >> fd;
-    return cislo == std::to_string(SYS_read) && fd == "0x0";
-}
-
-namespace {
-
-// Or waits for it to become readable: an input left non-blocking is polled. The descriptors of a
-// poll lie in the process's memory; any poll of a process whose input is the terminal will do.
-bool caka_na_vstup(pid_t proces)
-{
-    std::ifstream volanie("/proc/" + std::to_string(proces) + "/syscall");
-    std::string cislo;
-    volanie >> cislo;
-    return cislo == std::to_string(SYS_poll) || cislo == std::to_string(SYS_ppoll);
+#if defined(SYS_poll)
+    if (cislo == std::to_string(SYS_poll)) {
+        return true;
+    }
+#endif
+    return (cislo == std::to_string(SYS_read) && fd == "0x0") || cislo == std::to_string(SYS_ppoll);
 }
 
 } // namespace
@@ -94,7 +92,7 @@ bool niekto_cita(const std::string& cesta)
         }
         std::error_code ziadna;
         if (std::filesystem::read_symlink(proces.path() / "fd" / "0", ziadna) == cesta &&
-            (cita_vstup(std::stoi(meno)) || caka_na_vstup(std::stoi(meno)))) {
+            caka_na_vstup(std::stoi(meno))) {
             return true;
         }
     }

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 struct beh {
     std::string vystup;       // everything written to standard output
     std::string chyby;        // everything written to standard error
@@ -49,12 +47,9 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
 // Replaces a forked child with the command.
 [[noreturn]] void spusti_prikaz(std::vector<std::string> prikaz);
 
-// Whether the process waits in a read of its standard input, as the kernel shows the system call
-// that a process is blocked in. A program that reads there has done whatever came before the read.
-bool cita_vstup(pid_t proces);
-
 // Whether any process whose standard input is the terminal `cesta` waits in a read of it, or in a
-// poll.
+// poll, as the kernel shows the system call that a process is blocked in. A program that reads
+// there has done whatever came before the read.
 bool niekto_cita(const std::string& cesta);
 
 // Feeds `vstup` to standard input and closes it.

@@ -129,8 +129,8 @@ bool konci_na(const std::string& text, const std::string& koniec_textu)
 
 // The program as the command of a terminal window of its own. The replies are typed at once, with
 // the terminal's echo off, so that nothing the test types can land among what the program writes.
-// The key comes once the closing prompt is out and the program waits for it in a read: "q" in
-// one-key mode, a line in a wait that could not take the terminal.
+// The key comes once the program has read every reply and waits for more: "q" in one-key mode, a
+// line in a wait that could not take the terminal.
 koniec na_terminali(const std::string& zadanie)
 {
     const so_zlyhanim zlyhanie(zadanie);
@@ -181,7 +181,11 @@ koniec na_terminali(const std::string& zadanie)
             break;
         }
         skoncil = waitpid(program, &stav, WNOHANG) == program;
-        if (!skoncil && !klaves && k.obrazovka.find(". . .") != std::string::npos && cita_vstup(program)) {
+        // Every reply read, and the program reads on: it waits for the key, whether its prompt
+        // got out or not.
+        int necitane = -1;
+        if (!skoncil && !klaves && ioctl(sluha, FIONREAD, &necitane) == 0 && necitane == 0 &&
+            niekto_cita(ptsname(pani))) {
             termios ted{};
             const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
             pis(jeden_klaves ? "q" : "q\r");
