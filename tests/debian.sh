@@ -32,7 +32,8 @@ echo "-- a clean Debian $vydanie to build in"
 koren="$docasny/koren"
 baliky=git,ca-certificates,lintian
 if [ "$vydanie" = "$vydavame" ]; then
-    baliky+=,reprotest,faketime
+    # Its dpkg builds as root unless the package says otherwise, which unstable's needs not say.
+    baliky+=,fakeroot,reprotest,faketime
     zaloz_koren "$vydanie" "$docasny/$vydanie.tar.gz" "$docasny/mmdebstrap-minbase.log" --variant=minbase
 fi
 zaloz_koren "$vydanie" "$koren" "$docasny/mmdebstrap.log" --variant=buildd --include="$baliky"
@@ -73,7 +74,18 @@ ls "$vysledky"/*.changes "$vysledky"/*.dsc "$vysledky"/*.deb | xargs -n1 basenam
 
 echo "-- Debian $vydanie's lintian --pedantic on what it built: nothing but the overrides in debian/, each with its reason"
 zmeny=$(cd "$vysledky" && ls cestovka_"$verzia"_*.changes)
-v_koreni sh -c "cd /src && lintian --pedantic -I -E $zmeny" 2> /dev/null | tee "$docasny/lintian" || true
+# The package is made for unstable and follows its Policy, which an older release's lintian does
+# not know yet: it calls the Standards-Version too new, asks for the Priority and
+# Rules-Requires-Root that unstable's Policy and dpkg have made the default, and finds no use for
+# the override that unstable's lintian needs. Those words, and only on an older release, are
+# expected.
+starsie='newer-standards-version|recommended-field \(in section for source\) Priority|silent-on-rules-requiring-root|unused-override package-uses-old-debhelper-compat-version'
+if [ "$vydanie" = sid ]; then
+    starsie='^$'
+fi
+v_koreni sh -c "cd /src && lintian --pedantic -I -E $zmeny" 2> /dev/null | tee "$docasny/lintian-cely" |
+    grep -Ev -- "^[WPI]: cestovka source: ($starsie)( |\$)" > "$docasny/lintian" || true
+cat "$docasny/lintian"
 ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with the source or the packages"
 test "$(v_koreni sh -c "cd /src && lintian --pedantic -I -E --show-overrides cestovka_${verzia}_amd64.changes" 2> /dev/null |
     grep -c '^O: ')" -gt 0 || zlyhanie "lintian read none of the overrides"

@@ -117,8 +117,9 @@ bez_odpovedi = "\n".join(r for i, r in enumerate(riadky) if not (i < 8 and i % 2
 zhoduje_sa(bez_odpovedi, beh.stdout.removesuffix("\n"), "the manual page's scripted run")
 
 # The failure lines: the README's table, the manual page's and the program's are one list.
-v_readme = set(re.findall(r"^\| `([a-z ]+)(?:: \.\.\.)?`", readme, re.M))
-v_readme |= set(re.findall(r"`([a-z ]+): \.\.\.` \|", readme))
+tabulka = re.search(r"^\| line \| when \|\n\|---\|---\|\n((?:\|.*\n)+)", readme, re.M).group(1)
+v_readme = set(re.findall(r"^\| `([a-z ]+)(?:: \.\.\.)?`", tabulka, re.M))
+v_readme |= set(re.findall(r"`([a-z ]+): \.\.\.` \|", tabulka))
 diagnostika = re.search(r"^\.SH DIAGNOSTICS\n(.*?)^\.SH ", manual, re.M | re.S).group(1)
 v_manuali = set(re.findall(r"^\\fB([a-z]+(?: [a-z]+)+)\\fR", diagnostika, re.M))
 v_manuali |= set(re.findall(r"^\\fB[a-z ]+\\fR, \\fB([a-z]+(?: [a-z]+)+)\\fR", diagnostika, re.M))
