@@ -3,6 +3,8 @@
 namespace {
 
 constexpr char esc = '\x1b';
+constexpr char csi = '\x9b';
+constexpr char ss3 = '\x8f';
 
 bool medzi(char bajt, unsigned char od, unsigned char po)
 {
@@ -56,14 +58,15 @@ std::size_t dlzka_klavesu(std::string_view bajty)
     if (bajty.empty()) {
         return 0;
     }
-    if (bajty.front() != esc) {
-        return pismeno(bajty);
-    }
-    if (bajty.size() == 1) {
-        return 0;
-    }
     std::size_t dlzka = 0;
-    if (bajty[1] == '[' && bajty.size() > 2 && bajty[2] == '[') {
+    if (bajty.front() == csi || bajty.front() == ss3) {
+        // The 8-bit forms of ESC [ and ESC O, which a terminal set to send C1 controls uses.
+        dlzka = sekvencia(bajty, 1);
+    } else if (bajty.front() != esc) {
+        return pismeno(bajty);
+    } else if (bajty.size() == 1) {
+        return 0;
+    } else if (bajty[1] == '[' && bajty.size() > 2 && bajty[2] == '[') {
         dlzka = bajty.size() > 3 ? 4 : 0; // the Linux console's F1 to F5: ESC [ [ A to E
     } else if (bajty[1] == '[' || bajty[1] == 'O') {
         dlzka = sekvencia(bajty, 2);

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::string_view vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";
+// How a terminal that marks pastes begins one: a key, by the grammar, that no keyboard sends.
+constexpr std::string_view zaciatok_vlozenia = "\x1b[200~";
 
 // How long the rest of a key, or of a paste, may lag behind what came before it. Full-screen
 // programs wait 100 ms or more for the rest of an escape sequence; a slow remote link can split
@@ -24,7 +26,8 @@ constexpr std::string_view vyzva = "Pokracujte stlacenim lubovolneho klavesu . .
 constexpr std::chrono::milliseconds cas_na_zvysok{250};
 
 // Whether a byte comes within `cas`: 1 when one does, 0 when none does, -1 with errno when the
-// wait fails. A signal does not cut the wait short: it goes on for the time left.
+// wait fails. A signal of ours does not cut the wait short: it goes on for the time left. An
+// interruption with no signal of ours behind it is a failure, so that the wait is never spun.
 int pride_bajt(std::chrono::milliseconds cas)
 {
     const auto koniec = std::chrono::steady_clock::now() + cas;
@@ -32,13 +35,45 @@ int pride_bajt(std::chrono::milliseconds cas)
         const auto zostava =
             std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
         pollfd vstup{STDIN_FILENO, POLLIN, 0};
+        const int signaly = prijate_signaly();
         const int n = poll(&vstup, 1, static_cast<int>(std::max<long long>(zostava.count(), 0)));
         if (n >= 0) {
             return n;
         }
-        if (errno != EINTR) {
+        if (errno != EINTR || prijate_signaly() == signaly) {
             return -1;
         }
+    }
+}
+
+// A paste that the terminal marks is read to its closing mark, however slowly it comes: a slow
+// link may hold its pieces back for seconds. `uz_prislo` is what came of it with its opening mark.
+int precitaj_oznacene(std::string_view uz_prislo)
+{
+    constexpr std::string_view koniec = "\x1b[201~";
+    std::array<char, 4096> blok{};
+    // The closing mark may be split between reads: the last bytes of each stay in front of the next.
+    std::size_t drzane = std::min(uz_prislo.size(), koniec.size() - 1);
+    std::copy(uz_prislo.end() - static_cast<std::ptrdiff_t>(drzane), uz_prislo.end(), blok.begin());
+    if (uz_prislo.find(koniec) != std::string_view::npos) {
+        return 0;
+    }
+    const int prevzatie = prevzatia_terminalu();
+    for (;;) {
+        const long n = citaj_vstup(blok.data() + drzane, blok.size() - drzane);
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        // A stop gave the terminal back, and the rest of the paste went with it.
+        if (prevzatia_terminalu() != prevzatie) {
+            return 0;
+        }
+        const std::string_view precitane(blok.data(), drzane + static_cast<std::size_t>(n));
+        if (precitane.find(koniec) != std::string_view::npos) {
+            return 0;
+        }
+        drzane = std::min(precitane.size(), koniec.size() - 1);
+        std::copy(precitane.end() - static_cast<std::ptrdiff_t>(drzane), precitane.end(), blok.begin());
     }
 }
 
@@ -80,6 +115,10 @@ int citaj_klaves()
         }
         precitane += static_cast<std::size_t>(n);
         const std::size_t dlzka = dlzka_klavesu({klaves.data(), precitane});
+        if (dlzka != 0 && vlozenie_oznacene() &&
+            std::string_view(klaves.data(), dlzka) == zaciatok_vlozenia) {
+            return precitaj_oznacene({klaves.data() + dlzka, precitane - dlzka});
+        }
         if (dlzka != 0) {
             return precitaj_vlozene(dlzka < precitane);
         }

@@ -30,6 +30,20 @@ int prevzatia_terminalu();
 // as taking it would have.
 void zahod_napisane();
 
+// How many times a handler of the program's has run. A call that a signal interrupted may be
+// tried again; one interrupted with no signal of ours behind it has failed.
+int prijate_signaly();
+
+// Returns once standard input may be read: at once, unless it is a terminal that is not the
+// program's controlling one, which the shell may take back with no stop of ours. While the one who
+// started the program has lost the terminal's foreground, the terminal is given back and neither
+// read nor written; once it has it again, the program takes it again and asks again. Ends the
+// program as a hangup would once that one is gone. The system's cause of a failed wait, else 0.
+int pockaj_na_vstup();
+
+// Whether the wait holds the terminal with its pastes marked (ESC [ 200 ~ ... ESC [ 201 ~).
+bool vlozenie_oznacene();
+
 // Ends the wait: gives the terminal back as it was and puts back the caller's handlers.
 // The system's cause (errno) when the terminal could not be given back, else 0.
 int pusti_terminal();

@@ -5,10 +5,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
+#include <string_view>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace {
 
@@ -33,13 +43,28 @@ volatile std::size_t dlzka_pytaneho = 0;
 volatile std::sig_atomic_t ukazane = 0; // it has been written whole
 termios povodny{};
 termios jeden_klaves{};
-termios drzany{}; // the one-key mode as the terminal reports it once set
-bool vystup_na_terminal = false;
+termios drzany{};                               // the one-key mode as the terminal reports it once set
 volatile std::sig_atomic_t vyzva_na_riadku = 0; // the closing prompt ends the line the cursor is on
 // A group that leads its session (the command of a window of its own) is orphaned: the kernel
 // drops its stops, so a stop must change nothing there.
 bool vedieme_relaciu = false;
+volatile std::sig_atomic_t prijate = 0; // how many times a handler of ours has run
+// Where the terminal that we read is shown: standard output when that is a terminal, else the
+// terminal itself, for a prompt shown again while the output goes into a pipe.
+int obrazovka = -1;
+bool znacky_vlozenia = false; // we ask the terminal to mark a paste while the wait holds it
+// The terminal marks pastes at our asking, and the modes given back with that request still owed.
+volatile std::sig_atomic_t znacky_zapnute = 0;
+volatile std::sig_atomic_t znacky_dlzne = 0;
+// The nearest ancestor whose controlling terminal is the one we read, when that is not our own:
+// its group holds the terminal's foreground while the user means us (see `v_popredi`).
+pid_t strazca = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+// Bracketed paste, as ECMA-48's private modes ask for it: the terminal sends ESC [ 200 ~ before a
+// paste and ESC [ 201 ~ after it. A terminal that does not know the mode ignores the request.
+constexpr std::string_view znacky_zapni = "\x1b[?2004h";
+constexpr std::string_view znacky_vypni = "\x1b[?2004l";
 
 constexpr std::array<int, 8> signaly{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
@@ -57,18 +82,133 @@ sigset_t vsetky_signaly()
     return s;
 }
 
+// What /proc says of a process: its group, its controlling terminal (as the kernel numbers a
+// device) and that terminal's foreground group. False when the process is gone.
+struct o_procese {
+    long skupina = 0;
+    long terminal = 0;
+    long popredie = 0;
+    long rodic = 0;
+};
+
+bool precitaj_proces(pid_t pid, o_procese& p)
+{
+    // "/proc/PID/stat", put together without allocating: a handler may ask.
+    std::array<char, 32> cesta{'/', 'p', 'r', 'o', 'c', '/'};
+    std::size_t i = 6;
+    auto zvysok = static_cast<unsigned long>(pid);
+    for (unsigned long rad = 1; rad <= zvysok / 10; rad *= 10) {
+        ++i;
+    }
+    const std::size_t za_cislom = i + 1;
+    do {
+        cesta.at(i--) = static_cast<char>('0' + zvysok % 10);
+        zvysok /= 10;
+    } while (zvysok != 0);
+    constexpr std::string_view za = "/stat";
+    std::copy(za.begin(), za.end(), cesta.begin() + static_cast<std::ptrdiff_t>(za_cislom));
+    const int fd = open(cesta.data(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::array<char, 512> stat{};
+    const ssize_t dlzka = read(fd, stat.data(), stat.size());
+    close(fd);
+    // The command's name, in parentheses, may hold anything: the fields begin after the last ')'.
+    const auto koniec = stat.begin() + std::max<ssize_t>(dlzka, 0);
+    const auto zatvorka = std::find(std::make_reverse_iterator(koniec), stat.rend(), ')');
+    if (zatvorka == stat.rend()) {
+        return false;
+    }
+    // State, parent, group, session, terminal, its foreground group.
+    std::array<long, 6> polia{};
+    auto znak = zatvorka.base() + 1;
+    for (long& pole : polia) {
+        while (znak != koniec && *znak == ' ') {
+            ++znak;
+        }
+        const bool zaporne = znak != koniec && *znak == '-';
+        znak += zaporne ? 1 : 0;
+        for (; znak != koniec && *znak >= '0' && *znak <= '9'; ++znak) {
+            pole = pole * 10 + (*znak - '0');
+        }
+        pole = zaporne ? -pole : pole;
+        while (znak != koniec && *znak != ' ') {
+            ++znak;
+        }
+    }
+    p.rodic = polia[1];
+    p.skupina = polia[2];
+    p.terminal = polia[4];
+    p.popredie = polia[5];
+    return true;
+}
+
+// Standard input's terminal as /proc numbers a controlling terminal, or 0.
+long cislo_terminalu()
+{
+    struct stat o {};
+    if (fstat(STDIN_FILENO, &o) != 0) {
+        return 0;
+    }
+    const auto hlavne = static_cast<long>(major(o.st_rdev));
+    const auto vedlajsie = static_cast<long>(minor(o.st_rdev));
+    return (hlavne << 8U) | (vedlajsie & 0xff) | ((vedlajsie & ~0xffL) << 12U);
+}
+
 // The terminal is ours to touch only while our group holds its foreground: once the shell has it
 // back, its modes, what was typed for it and its screen are the shell's, whoever of our parents
-// stopped first. A terminal that is not our controlling one has no foreground to hold.
+// stopped first. A terminal that is not our controlling one has no foreground for us to hold: a
+// parent that made a session of its own for us (setsid, su -c) has it, and the terminal is ours
+// while that parent's group holds it. With no such ancestor, nothing tells.
 bool v_popredi(int fd)
 {
     const pid_t popredie = tcgetpgrp(fd);
-    return popredie == -1 || popredie == getpgrp();
+    if (popredie != -1) {
+        return popredie == getpgrp();
+    }
+    o_procese p;
+    return strazca == 0 || (precitaj_proces(strazca, p) && p.popredie == p.skupina);
 }
 
-bool ukaz(const char* text, std::size_t dlzka)
+// Writes to the terminal whole, through an interrupted or a short write. The system's cause of a
+// write that failed, else 0.
+int napis_cele(std::string_view text)
 {
-    return vystup_na_terminal && v_popredi(STDOUT_FILENO) && write(STDOUT_FILENO, text, dlzka) >= 0;
+    while (obrazovka >= 0 && !text.empty()) {
+        const ssize_t n = write(obrazovka, text.data(), text.size());
+        if (n >= 0) {
+            text.remove_prefix(static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+bool napis(std::string_view text)
+{
+    return obrazovka >= 0 && napis_cele(text) == 0;
+}
+
+// Asks the terminal to stop marking pastes, when giving the modes back left that owed: a terminal
+// left marking them is not as the user had it.
+void vypni_znacky()
+{
+    if (znacky_dlzne != 0) {
+        znacky_dlzne = 0;
+        znacky_zapnute = 0;
+        const int chyba = napis_cele(znacky_vypni);
+        if (chyba != 0 && chyba_vratenia == 0) {
+            chyba_vratenia = chyba;
+        }
+    }
+}
+
+// Shows what the user was asked, while the terminal is ours to write to.
+bool ukaz(std::string_view text)
+{
+    return obrazovka >= 0 && v_popredi(obrazovka) && napis(text);
 }
 
 // In the foreground, throws away what was typed before, so that only a key pressed after the
@@ -97,11 +237,19 @@ bool vezmi()
     sigdelset(&ine, SIGCONT);
     sigset_t predtym;
     sigprocmask(SIG_BLOCK, &ine, &predtym);
-    const bool vzaty = v_popredi(STDIN_FILENO) && nastav(jeden_klaves, true) == 0;
+    bool vzaty = v_popredi(STDIN_FILENO) && nastav(jeden_klaves, true) == 0;
+    // Without the modes as the terminal holds them, no later look can tell whether they are still
+    // ours: a take that cannot read them back is no take.
+    if (vzaty && tcgetattr(STDIN_FILENO, &drzany) != 0) {
+        nastav(povodny, false);
+        vzaty = false;
+    }
     if (vzaty) {
-        tcgetattr(STDIN_FILENO, &drzany);
         stav = drzime;
         ++prevzatia;
+        if (znacky_vlozenia && ukaz(znacky_zapni)) {
+            znacky_zapnute = 1;
+        }
     }
     sigprocmask(SIG_SETMASK, &predtym, nullptr);
     return vzaty;
@@ -128,6 +276,9 @@ void vrat()
     stav = vrateny;
     const bool popredie = v_popredi(STDIN_FILENO);
     if (popredie || v_nasom_rezime()) {
+        // The marks go with the modes: both are still ours to give back. The request is written
+        // apart, where a write held up by Ctrl-S cannot keep the signals back.
+        znacky_dlzne = znacky_zapnute;
         const int chyba = nastav(povodny, popredie);
         if (chyba != 0 && chyba_vratenia == 0) {
             chyba_vratenia = chyba;
@@ -146,15 +297,15 @@ void pokracuj_v_behu()
     if (stav == zastaveny && v_popredi(STDOUT_FILENO)) {
         stav = pri_otazke;
         if (ukazane != 0) {
-            ukaz(pytane, dlzka_pytaneho);
-            ukaz("\n", 1);
+            ukaz({pytane, dlzka_pytaneho});
+            ukaz("\n");
         }
     } else if (pri_cakani && vezmi()) {
         // The prompt's line is still open when no handler saw the stop.
         if (vyzva_na_riadku != 0) {
-            ukaz("\n", 1);
+            ukaz("\n");
         }
-        ukaz(pytane, dlzka_pytaneho);
+        ukaz({pytane, dlzka_pytaneho});
         vyzva_na_riadku = 1;
     }
 }
@@ -162,6 +313,7 @@ void pokracuj_v_behu()
 extern "C" void pokracuj(int /*signal*/)
 {
     const int ulozene_errno = errno;
+    ++prijate;
     ++pokracovania;
     pokracuj_v_behu();
     errno = ulozene_errno;
@@ -169,6 +321,7 @@ extern "C" void pokracuj(int /*signal*/)
 
 extern "C" void zastav_sa(int signal)
 {
+    ++prijate;
     if (vedieme_relaciu) {
         return;
     }
@@ -177,8 +330,9 @@ extern "C" void zastav_sa(int signal)
         stav = zastaveny;
     }
     vrat();
+    vypni_znacky();
     // The shell's job line begins where the cursor is: not behind the prompt.
-    if (vyzva_na_riadku != 0 && ukaz("\n", 1)) {
+    if (vyzva_na_riadku != 0 && ukaz("\n")) {
         vyzva_na_riadku = 0;
     }
     // Continued already, as a quick fg can do before we get here: a stop now would wait for a
@@ -213,8 +367,9 @@ extern "C" void skonci(int signal)
     // as it would have without us, once this handler returns; the shell's next line then begins
     // a line of its own.
     vrat();
+    vypni_znacky();
     if (vyzva_na_riadku != 0) {
-        ukaz("\n", 1);
+        ukaz("\n");
     }
     raise(signal);
     // cppcheck takes raise for a function that never returns; here the signal waits, blocked.
@@ -264,11 +419,56 @@ private:
     sigset_t predtym{};
 };
 
+// The nearest ancestor whose controlling terminal is the one we read, or 0.
+pid_t najdi_strazcu()
+{
+    const long terminal = cislo_terminalu();
+    o_procese p;
+    for (pid_t predok = getppid(); predok > 1 && precitaj_proces(predok, p);
+         predok = static_cast<pid_t>(p.rodic)) {
+        if (p.terminal == terminal && terminal != 0) {
+            return predok;
+        }
+    }
+    return 0;
+}
+
+// A terminal that is not our controlling one: no hangup reaches us when the session that has it
+// ends, and no stop when the shell takes it back. The parent's end stands in for the hangup.
+void strez_cudzi_terminal()
+{
+    if (isatty(STDIN_FILENO) != 1 || tcgetpgrp(STDIN_FILENO) != -1) {
+        return;
+    }
+    strazca = najdi_strazcu();
+#if defined(__linux__)
+    const pid_t rodic = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != rodic) {
+        raise(SIGHUP); // gone already, before it could be watched
+    }
+#endif
+}
+
+// Whether to ask the terminal to mark a paste. As readline does, any terminal but a dumb one is
+// asked (one that does not know the mode ignores it), when the screen we write it to is the
+// terminal we read.
+bool ziadat_znacky()
+{
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
+    const char* typ = std::getenv("TERM");
+    struct stat vstup {};
+    struct stat vystup {};
+    return typ != nullptr && *typ != '\0' && std::string_view(typ) != "dumb" && obrazovka >= 0 &&
+           fstat(STDIN_FILENO, &vstup) == 0 && fstat(obrazovka, &vystup) == 0 &&
+           vstup.st_rdev == vystup.st_rdev;
+}
+
 } // namespace
 
 void sleduj_terminal()
 {
-    vystup_na_terminal = isatty(STDOUT_FILENO) == 1;
+    obrazovka = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : -1;
     vedieme_relaciu = getsid(0) == getpgrp();
     for (std::size_t i = 0; i < signaly.size(); ++i) {
         sigaction(signaly.at(i), nullptr, &povodne_akcie.at(i));
@@ -277,6 +477,7 @@ void sleduj_terminal()
             chytaj(signaly.at(i));
         }
     }
+    strez_cudzi_terminal();
 }
 
 void pytame_sa(std::string_view otazka)
@@ -316,11 +517,65 @@ void zahod_napisane()
     }
 }
 
+int prijate_signaly()
+{
+    return prijate;
+}
+
+bool vlozenie_oznacene()
+{
+    return znacky_vlozenia;
+}
+
+int pockaj_na_vstup()
+{
+    if (strazca == 0) {
+        return 0;
+    }
+    // A terminal that is not our controlling one: the shell may take it back with no stop of ours,
+    // so look who holds it while waiting for input. Nothing tells a program when that happens; a
+    // look every 50 ms is as close as it gets.
+    constexpr int kazdych_ms = 50;
+    for (;;) {
+        o_procese p;
+        if (!precitaj_proces(strazca, p)) {
+            raise(SIGHUP); // the one who started us is gone, as at a hangup
+        }
+        if (v_popredi(STDIN_FILENO)) {
+            pollfd vstup{STDIN_FILENO, POLLIN, 0};
+            const int pred = prijate;
+            const int n = poll(&vstup, 1, kazdych_ms);
+            if (n > 0) {
+                return 0;
+            }
+            if (n < 0 && (errno != EINTR || prijate == pred)) {
+                return errno;
+            }
+            continue;
+        }
+        {
+            const bez_signalov drz;
+            if (stav == pri_otazke) {
+                stav = zastaveny;
+            }
+            vrat();
+        }
+        vypni_znacky();
+        while (precitaj_proces(strazca, p) && !v_popredi(STDIN_FILENO)) {
+            const timespec chvila{0, kazdych_ms * 1000000L};
+            nanosleep(&chvila, nullptr);
+        }
+        const bez_signalov drz;
+        pokracuj_v_behu();
+    }
+}
+
 bool drz_terminal()
 {
     if (tcgetattr(STDIN_FILENO, &povodny) != 0) {
         return false;
     }
+    znacky_vlozenia = ziadat_znacky();
     jeden_klaves = povodny;
     jeden_klaves.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     jeden_klaves.c_cc[VMIN] = 1;
@@ -358,5 +613,6 @@ int pusti_terminal()
             sigaction(signaly.at(i), &povodne_akcie.at(i), nullptr);
         }
     }
+    vypni_znacky();
     return chyba_vratenia;
 }

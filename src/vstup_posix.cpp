@@ -1,5 +1,7 @@
 #include "vstup.h"
 
+#include "terminal.h"
+
 #include <array>
 #include <cerrno>
 #include <iostream>
@@ -48,16 +50,23 @@ citac& vstup()
 long citaj_vstup(char* kam, std::size_t kolko)
 {
     for (;;) {
+        if (const int chyba = pockaj_na_vstup(); chyba != 0) {
+            errno = chyba;
+            return -1;
+        }
+        const int signaly = prijate_signaly();
         const ssize_t n = read(STDIN_FILENO, kam, kolko);
         if (n >= 0) {
             return static_cast<long>(n);
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd caka{STDIN_FILENO, POLLIN, 0};
-            if (poll(&caka, 1, -1) < 0 && errno != EINTR) {
-                return -1;
+            if (poll(&caka, 1, -1) >= 0) {
+                continue;
             }
-        } else if (errno != EINTR) {
+        }
+        // Interrupted by a signal of ours, as a stop and fg do: on. Interrupted by none, or failed.
+        if (errno != EINTR || prijate_signaly() == signaly) {
             return -1;
         }
     }

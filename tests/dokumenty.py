@@ -63,13 +63,14 @@ def zhoduje_sa(ukazane, vystup, kde):
 
 
 def citaj(fd, kym, limit=10):
-    """Reads the terminal until the screen ends with `kym`."""
+    """Reads the terminal until the screen ends with `kym`. The requests to mark pastes that the
+    wait sends the terminal show nothing, and are left out."""
     obrazovka = b""
     koniec = time.monotonic() + limit
     while not obrazovka.endswith(kym) and time.monotonic() < koniec:
         if select.select([fd], [], [], 0.1)[0]:
             try:
-                obrazovka += os.read(fd, 4096)
+                obrazovka = re.sub(rb"\x1b\[\?2004[hl]", b"", obrazovka + os.read(fd, 4096))
             except OSError:
                 break
     return obrazovka

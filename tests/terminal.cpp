@@ -28,6 +28,21 @@ bool rovnake(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
+void odstran_znacky(std::string& text, std::size_t od, bool& zapnute)
+{
+    const std::string zapni = "\x1b[?2004h";
+    const std::string vypni = "\x1b[?2004l";
+    for (std::size_t i = text.find("\x1b[?2004", od); i != std::string::npos;
+         i = text.find("\x1b[?2004", i)) {
+        if (text.compare(i, zapni.size(), zapni) == 0 || text.compare(i, vypni.size(), vypni) == 0) {
+            zapnute = text[i + zapni.size() - 1] == 'h';
+            text.erase(i, zapni.size());
+        } else {
+            ++i;
+        }
+    }
+}
+
 void Terminal::SetUp()
 {
     if (na_windows()) {
@@ -144,6 +159,7 @@ void Terminal::spusti_na_terminali()
     for (const int s : ignorovane) {
         signal(s, SIG_IGN);
     }
+    setenv("TERM", typ_terminalu, 1);
     if (nacitat_skor != nullptr) {
         setenv("LD_PRELOAD", nacitat_skor, 1);
         // AddressSanitizer wants its runtime first; the library only stands in for tcsetattr.
@@ -369,7 +385,10 @@ bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)
         std::array<char, 4096> blok{};
         const ssize_t n = s.revents != 0 ? read(s.fd, blok.data(), blok.size()) : 0;
         if (n > 0) {
+            // A request may have come in two reads: look again at the end of the last one.
+            const std::size_t od = obrazovka.size() > 8 ? obrazovka.size() - 8 : 0;
             obrazovka.append(blok.data(), static_cast<std::size_t>(n));
+            odstran_znacky(obrazovka, od, znacky);
             if (s.fd == rura[0]) {
                 z_rury.append(blok.data(), static_cast<std::size_t>(n));
             }

@@ -20,6 +20,10 @@ extern const std::string vyzva;
 // The same terminal settings, flags and control characters alike.
 bool rovnake(const termios& a, const termios& b);
 
+// Takes the requests to mark pastes (ESC [ ? 2004 h and l) out of what a terminal showed, from
+// `od` on; `zapnute` follows them, so that it says whether the terminal marks pastes now.
+void odstran_znacky(std::string& text, std::size_t od, bool& zapnute);
+
 // What runs the program. Those after `shell` fork it and stay, in its process group.
 enum class rodic {
     shell,       // the shell itself, or the test
@@ -49,19 +53,20 @@ protected:
 
     // What the program meets; a derived fixture sets it in its constructor.
     vystup kam_vystup = vystup::terminal;
-    bool chyby_do_rury = false;         // standard error joins the output's pipe, as nohup does
-    bool chyby_prec = false;            // standard error thrown away: `cestovka 2>/dev/null`
-    std::vector<int> ignorovane;        // signals that the parent ignores
-    bool neblokujuci = false;           // the terminal left non-blocking (O_NONBLOCK) by an earlier program
-    bool ako_uloha = false;             // a job-control shell runs it as a job of its own
-    rodic spustil = rodic::shell;       // the parent that runs the program
-    bool shell_s_editorom = false;      // the job's shell sets modes of its own while it holds the
-                                        // terminal and puts the job's back on fg, as bash does
-    bool zacina_v_pozadi = false;       // the job starts in the background, as `cestovka &`
-    bool tostop = false;                // `stty tostop`: output from the background stops the job
-    bool shell_zanikol = false;         // the job's shell exits at once: the job's group is orphaned
-    bool cudzi_terminal = false;        // not the program's controlling terminal: `cestovka < /dev/pts/3`
-    const char* nacitat_skor = nullptr; // a library the program loads ahead of the C library
+    bool chyby_do_rury = false;          // standard error joins the output's pipe, as nohup does
+    bool chyby_prec = false;             // standard error thrown away: `cestovka 2>/dev/null`
+    std::vector<int> ignorovane;         // signals that the parent ignores
+    bool neblokujuci = false;            // the terminal left non-blocking (O_NONBLOCK) by an earlier program
+    bool ako_uloha = false;              // a job-control shell runs it as a job of its own
+    rodic spustil = rodic::shell;        // the parent that runs the program
+    bool shell_s_editorom = false;       // the job's shell sets modes of its own while it holds the
+                                         // terminal and puts the job's back on fg, as bash does
+    bool zacina_v_pozadi = false;        // the job starts in the background, as `cestovka &`
+    bool tostop = false;                 // `stty tostop`: output from the background stops the job
+    bool shell_zanikol = false;          // the job's shell exits at once: the job's group is orphaned
+    bool cudzi_terminal = false;         // not the program's controlling terminal: `cestovka < /dev/pts/3`
+    const char* nacitat_skor = nullptr;  // a library the program loads ahead of the C library
+    const char* typ_terminalu = "xterm"; // TERM
 
     void pis(const std::string& text);
     // Types one key as a slow link sends it: its pieces 150 ms apart.
@@ -118,6 +123,7 @@ protected:
     bool skoncil = false;
     std::string obrazovka; // everything shown so far, on the terminal and through the pipe
     std::string z_rury;    // what came through the pipe alone
+    bool znacky = false;   // the terminal marks pastes at the program's asking
 
 private:
     static void zatvor(int& fd);

@@ -167,8 +167,7 @@ protected:
 };
 
 // The terminal's whole space: how the program was started, what happens, and where. Left out,
-// as they cannot happen: bg and fg in a window of its own (no shell runs it there), a question or
-// prompt shown again when the output goes into a pipe (it is not on the terminal), and
+// as they cannot happen: bg and fg in a window of its own (no shell runs it there), and
 // `kill -TTOU` when the parent ignores SIGTTOU (nothing receives it). The window closed is in
 // `TerminalClosed` and `TerminalSignal`, where the output outlives the terminal.
 enum class start {
@@ -316,7 +315,7 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(signal));
-        if (!caka() && kam_vystup == vystup::terminal) {
+        if (!caka()) {
             // A question ends its own line: a stop there adds none of the program's.
             cakaj_na_ticho();
             EXPECT_EQ(obrazovka.find('\n', pred_zastavenim), std::string::npos)
@@ -325,7 +324,7 @@ protected:
         // The shell's job line must not be glued to the prompt. A SIGSTOP leaves no time to end it,
         // and a parent that stops with the program can hand the shell the terminal first; then
         // nothing of the program may reach it, and the line is ended when the prompt is shown again.
-        if (caka() && kam_vystup == vystup::terminal && signal != SIGSTOP && spustil == rodic::shell) {
+        if (caka() && signal != SIGSTOP && spustil == rodic::shell) {
             EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na("\r\n"); }))
                 << "the prompt's line was not ended before the stop: " << ::testing::PrintToString(obrazovka);
         }
@@ -334,16 +333,15 @@ protected:
     void do_popredia()
     {
         prikaz('f');
-        if (kam_vystup == vystup::terminal) {
-            ++ukazane;
-        }
+        // Shown again on the terminal, wherever the output goes: the user is there.
+        ++ukazane;
         EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko(kde) >= ukazane; }))
             << "not shown again after fg: " << ::testing::PrintToString(obrazovka);
-        if (!caka() && kam_vystup == vystup::terminal) {
+        if (!caka()) {
             EXPECT_TRUE(cakaj_kym([this] { return stale_bezi() && konci_na(kde + "\r\n"); }))
                 << "the question shown again without its line end, for the reply to begin a line";
         }
-        if (caka() && kam_vystup == vystup::terminal) {
+        if (caka()) {
             // The program ended the prompt's line before it stopped, so whatever the shell wrote
             // since, the prompt shown again begins a line of its own.
             const auto posledna = obrazovka.rfind(kde);

@@ -55,6 +55,10 @@ struct koniec {
     beh cez_ruru;          // through a pipe: what went to each stream
     std::string obrazovka; // on a terminal: the screen
     bool terminal_ako_predtym = true;
+    bool znacky = false;               // the terminal left marking pastes
+    bool vystup_zlyhava_potom = false; // every write to the terminal fails once one call has
+    std::optional<zasah> potom;        // the call that fails every time once another has, and why
+    std::string pricina_potom;
     bool pripraveny = false;   // the library was loaded and armed
     std::vector<zasah> zasahy; // in the order they came
 };
@@ -155,6 +159,7 @@ koniec na_terminali(const std::string& zadanie)
         }
         close(sluha);
         close(pani);
+        setenv("TERM", "xterm", 1);
         spusti_prikaz(prikaz);
     }
     const auto pis = [pani](const std::string& text) {
@@ -204,7 +209,9 @@ koniec na_terminali(const std::string& zadanie)
     k.terminal_ako_predtym = tcgetattr(sluha, &potom) == 0 && rovnake(predtym, potom);
     close(sluha);
     close(pani);
-    // The terminal's carriage returns left out.
+    // The terminal's carriage returns, and its requests to mark pastes, left out.
+    odstran_znacky(k.obrazovka, 0, k.znacky);
+    k.vystup_zlyhava_potom = zadanie.find("write 1 potom") != std::string::npos;
     std::string bez_cr;
     std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr),
                  [](char c) { return c != '\r'; });
@@ -221,6 +228,12 @@ std::optional<std::string> co_zlyhalo(const zasah& z)
 {
     if (z.volanie == "read" || z.volanie == "poll") {
         return z.po_vyzve ? "klaves sa nepodarilo precitat" : "odpoved sa nepodarilo precitat";
+    }
+    if (z.volanie == "write" && z.ostatok == "\x1b[?2004h") {
+        return std::nullopt; // the terminal then marks no paste, and the wait does without
+    }
+    if (z.volanie == "write" && z.ostatok == "\x1b[?2004l") {
+        return "terminal sa nepodarilo vratit do povodneho stavu";
     }
     if (z.volanie == "write") {
         const bool otazka = std::find(otazky.begin(), otazky.end(), z.ostatok) != otazky.end();
@@ -249,6 +262,15 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
         na_terminali ? k.obrazovka.substr(std::min(k.obrazovka.find("cestovka:"), k.obrazovka.size()))
                      : k.cez_ruru.chyby;
     const std::optional<std::string> prve = k.zasahy.empty() ? std::nullopt : co_zlyhalo(k.zasahy.front());
+    // A first failure that changes nothing leaves the calls that fail after it to be said.
+    std::optional<std::string> povedane = prve;
+    std::string povedana_pricina = pricina;
+    if (!prve && k.potom && !k.zasahy.empty()) {
+        zasah potom = *k.potom;
+        potom.po_vyzve = k.zasahy.front().po_vyzve;
+        povedane = co_zlyhalo(potom);
+        povedana_pricina = k.pricina_potom;
+    }
     const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
     if (k.kod == 0) {
         EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << *prve;
@@ -269,13 +291,15 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                         chyby == "cestovka: odpoved sa nezmestila do pamate\n")
                 << chyby;
         } else {
-            ASSERT_TRUE(prve.has_value()) << "a failure that changes nothing ended the run: " << chyby;
-            EXPECT_EQ(chyby,
-                      "cestovka: " + *prve + ": " + std::strerror(cislo_priciny(pricina.c_str())) + "\n");
+            ASSERT_TRUE(povedane.has_value()) << "a failure that changes nothing ended the run: " << chyby;
+            EXPECT_EQ(chyby, "cestovka: " + *povedane + ": " +
+                                 std::strerror(cislo_priciny(povedana_pricina.c_str())) + "\n");
         }
     }
     const bool vratenie_zlyhalo = prve == "terminal sa nepodarilo vratit do povodneho stavu";
     EXPECT_TRUE(k.terminal_ako_predtym || vratenie_zlyhalo) << "the terminal was left changed";
+    EXPECT_TRUE(!k.znacky || vratenie_zlyhalo || k.vystup_zlyhava_potom)
+        << "the terminal was left marking pastes";
 }
 
 // The coverage runtime writes its counts at exit, with allocations of its own that a failed
@@ -284,6 +308,9 @@ bool pod_meranim_pokrytia()
 {
     return std::getenv("CESTOVKA_POKRYTIE") != nullptr;
 }
+
+// Why every later call of the other direction fails, once one has.
+const std::string pricina_potom = "EBADF";
 
 // One call of the program's, the causes it can give, and the calls that fail once it has:
 // the first failure must still be what the user hears.
@@ -327,7 +354,14 @@ protected:
                              << k_tomu;
                 const std::string zadanie = zadanie_text.str();
                 SCOPED_TRACE(zadanie + (terminal ? " at a terminal" : " through a pipe"));
-                const koniec k = terminal ? na_terminali(zadanie) : cez_ruru(zadanie);
+                koniec k = terminal ? na_terminali(zadanie) : cez_ruru(zadanie);
+                if (GetParam().potom != nullptr && !k_tomu.empty() &&
+                    k_tomu.find(" potom ") != std::string::npos) {
+                    zasah potom;
+                    std::istringstream(GetParam().potom) >> potom.volanie >> potom.fd;
+                    k.potom = potom;
+                    k.pricina_potom = pricina_potom;
+                }
                 ASSERT_TRUE(k.pripraveny) << "the library did not arm";
                 ASSERT_NO_FATAL_FAILURE(posud(k, pricina, terminal));
                 if (k.zasahy.empty()) {
@@ -352,7 +386,7 @@ TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
     zamet(prva, ";write 2 1 EINTR");
     zamet(prva, ";write 2 1 kratko");
     if (GetParam().potom != nullptr) {
-        zamet(prva, std::string(";") + GetParam().potom + " potom EBADF");
+        zamet(prva, std::string(";") + GetParam().potom + " potom " + pricina_potom);
     }
 }
 
