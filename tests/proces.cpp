@@ -61,42 +61,38 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
     return prikaz;
 }
 
-namespace {
-
-// Whether the process waits in a read of its standard input, or in a poll: an input left
-// non-blocking is polled, and the descriptors of a poll lie in the process's memory, so any poll
-// of a process whose input is the terminal will do.
-bool caka_na_vstup(pid_t proces)
+std::vector<std::string> co_robia(const std::string& cesta)
 {
-    std::ifstream volanie("/proc/" + std::to_string(proces) + "/syscall");
-    std::string cislo;
-    std::string fd;
-    volanie >> cislo >> fd;
-#if defined(SYS_poll)
-    if (cislo == std::to_string(SYS_poll)) {
-        return true;
-    }
-#endif
-    return (cislo == std::to_string(SYS_read) && fd == "0x0") || cislo == std::to_string(SYS_ppoll);
-}
-
-} // namespace
-
-bool niekto_cita(const std::string& cesta)
-{
+    std::vector<std::string> volania;
     std::error_code chyba;
     for (const auto& proces : std::filesystem::directory_iterator("/proc", chyba)) {
         const std::string meno = proces.path().filename().string();
-        if (meno.find_first_not_of("0123456789") != std::string::npos) {
+        std::error_code ziadna;
+        if (meno.find_first_not_of("0123456789") != std::string::npos ||
+            std::filesystem::read_symlink(proces.path() / "fd" / "0", ziadna) != cesta) {
             continue;
         }
-        std::error_code ziadna;
-        if (std::filesystem::read_symlink(proces.path() / "fd" / "0", ziadna) == cesta &&
-            caka_na_vstup(std::stoi(meno))) {
-            return true;
-        }
+        std::ifstream subor(proces.path() / "syscall");
+        std::string cislo;
+        std::string fd;
+        subor >> cislo >> fd;
+        volania.push_back(cislo == std::to_string(SYS_read) && fd == "0x0"    ? "read"
+                          : cislo == std::to_string(SYS_ppoll)                   ? "poll"
+                          : cislo == std::to_string(SYS_clock_nanosleep)         ? "sleep"
+#if defined(SYS_poll)
+                          : cislo == std::to_string(SYS_poll)                    ? "poll"
+                          : cislo == std::to_string(SYS_nanosleep)               ? "sleep"
+#endif
+                                                                                 : cislo);
     }
-    return false;
+    return volania;
+}
+
+bool niekto_cita(const std::string& cesta)
+{
+    const std::vector<std::string> volania = co_robia(cesta);
+    return std::any_of(volania.begin(), volania.end(),
+                       [](const std::string& v) { return v == "read" || v == "poll"; });
 }
 
 void spusti_prikaz(std::vector<std::string> prikaz)

@@ -47,9 +47,13 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
 // Replaces a forked child with the command.
 [[noreturn]] void spusti_prikaz(std::vector<std::string> prikaz);
 
-// Whether any process whose standard input is the terminal `cesta` waits in a read of it, or in a
-// poll, as the kernel shows the system call that a process is blocked in. A program that reads
-// there has done whatever came before the read.
+// What each process whose standard input is the terminal `cesta` is doing, as the kernel shows the
+// system call that a process is blocked in: "read" (of its standard input), "poll", "sleep", or
+// the call's number ("running" while it runs).
+std::vector<std::string> co_robia(const std::string& cesta);
+
+// Whether any of them waits in a read of it, or in a poll: the descriptors of a poll lie in the
+// process's memory, so any poll will do. A program that reads there has done whatever came before.
 bool niekto_cita(const std::string& cesta);
 
 // Feeds `vstup` to standard input and closes it.

@@ -197,6 +197,17 @@ void Terminal::spusti_na_terminali()
         spustit.insert(spustit.begin(),
                        {"python3", "-c", "import subprocess, sys; sys.exit(subprocess.call(sys.argv[1:]))"});
         break;
+    case rodic::setsid_w:
+        spustit.insert(spustit.begin(), {"setsid", "-w"});
+        break;
+    case rodic::su_c: {
+        std::string prikaz;
+        for (const std::string& slovo : spustit) {
+            prikaz += " '" + slovo + "'";
+        }
+        spustit = {"su", "-s", "/bin/sh", "-c", prikaz, "nobody"};
+        break;
+    }
     }
     spusti_prikaz(spustit);
 }
@@ -474,15 +485,20 @@ void Terminal::dojdi_k_cakaniu()
     ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key";
 }
 
-bool Terminal::cakaj_na_citanie()
+bool Terminal::cakaj_a_citaj(const std::function<bool()>& podmienka)
 {
-    const std::string cesta = ptsname(pani);
     const auto koniec = std::chrono::steady_clock::now() + lehota(10s);
-    while (!niekto_cita(cesta)) {
+    while (!podmienka()) {
         if (std::chrono::steady_clock::now() > koniec) {
             return false;
         }
         citaj(std::min(koniec, std::chrono::steady_clock::now() + 10ms));
     }
     return true;
+}
+
+bool Terminal::cakaj_na_citanie()
+{
+    const std::string cesta = ptsname(pani);
+    return cakaj_a_citaj([&] { return niekto_cita(cesta); });
 }

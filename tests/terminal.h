@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ enum class rodic {
     skript_dash, // the same, run by dash
     make,        // a recipe of make's
     python,      // subprocess.call of Python's
+    // Those below start the program in a session of its own, and wait for it.
+    setsid_w, // `setsid -w cestovka`
+    su_c,     // `su -s /bin/sh -c cestovka nobody`: util-linux's su makes a session for the command
 };
 
 // The modes that the job's shell sets for its own line editing, as readline does: apart from the
@@ -87,6 +91,8 @@ protected:
     // Answers the four questions, with a line typed ahead after the last, and waits for the
     // closing prompt. Neither that line nor the line end left unread after "Split" may end the wait.
     void dojdi_k_cakaniu();
+    // Reads the screen until `podmienka` holds, or the time is up.
+    bool cakaj_a_citaj(const std::function<bool()>& podmienka);
     // Reads the screen until a process of the program's waits in a read of the terminal, or the
     // time is up.
     bool cakaj_na_citanie();

@@ -1,5 +1,6 @@
 // The closing wait under job control: Ctrl-Z, kill, bg and fg, as a shell gives them.
 
+#include "proces.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -634,6 +635,103 @@ TEST_P(TerminalHeldOutput, MeetsTheCallersHandlersAfterTheKey)
     EXPECT_EQ(WEXITSTATUS(stav), GetParam().stav_ulohy);
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
 }
+
+// A parent that starts the program in a session of its own (setsid -w, su -c) and then ends or
+// stops: no hangup and no stop reach the program, which must still let go of the terminal, so
+// that the line the user types next is the shell's, as typed.
+struct vlastna_relacia {
+    const char* nazov;
+    rodic ako;
+    bool s_editorom; // the shell sets modes of its own, as bash does; or none, as dash
+    char krok;       // 'c' Ctrl-C at the wait, 'z' Ctrl-Z and then fg (su keeps Ctrl-Z from stopping)
+};
+
+void PrintTo(const vlastna_relacia& v, std::ostream* os)
+{
+    *os << v.nazov;
+}
+
+class TerminalOwnSession : public TerminalJob, public ::testing::WithParamInterface<vlastna_relacia> {
+protected:
+    TerminalOwnSession()
+    {
+        spustil = GetParam().ako;
+        shell_s_editorom = GetParam().s_editorom;
+    }
+
+    void SetUp() override
+    {
+        if (spustil == rodic::su_c && (geteuid() != 0 || access("/bin/su", X_OK) != 0)) {
+            GTEST_SKIP() << "su -c as nobody needs root";
+        }
+        TerminalJob::SetUp();
+    }
+
+    // The program neither reads nor polls the terminal: it waits aside, or it is gone.
+    [[nodiscard]] bool necita() const
+    {
+        const std::vector<std::string> volania = co_robia(ptsname(pani));
+        return std::none_of(volania.begin(), volania.end(),
+                            [](const std::string& v) { return v == "read" || v == "poll" || v == "running"; });
+    }
+
+    // The user types a line for the shell; nothing of the program's takes any of it.
+    void riadok_pre_shell()
+    {
+        pis("ls\r");
+        ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the shell's line was read";
+        ASSERT_TRUE(necita());
+        EXPECT_EQ(necitane(), 3) << "the shell's line was read";
+    }
+};
+
+TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    if (GetParam().krok == 'c') {
+        pis("\x03");
+        ASSERT_TRUE(skonci()) << "the parent did not end";
+        ASSERT_TRUE(cakaj_kym([this] { return co_robia(ptsname(pani)).empty(); })) << "the program lives on";
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+        EXPECT_FALSE(znacky) << "the terminal was left marking pastes";
+        ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
+        return;
+    }
+    pis("\x1a");
+    if (spustil == rodic::su_c) {
+        // su holds Ctrl-Z back: nothing stops, and the wait goes on to its key.
+        ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+        EXPECT_EQ(hlasenie(), -1) << "the job stopped";
+        return;
+    }
+    ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
+    ASSERT_TRUE(cakaj_a_citaj([this] { return necita() && rovnake(u_shellu(), terminal()); }))
+        << "still holds the terminal that the shell has taken back";
+    // A shell that has set modes of its own has taken the terminal whole; one that has not gets
+    // the user's, without the marks.
+    EXPECT_TRUE(shell_s_editorom || !znacky) << "left the shell's terminal marking pastes";
+    ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
+    tcflush(sluha, TCIFLUSH); // the shell reads its line
+    prikaz('f');
+    ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko_vyziev() == 2 && v_rezime_klavesu(); }))
+        << "not taken again, with the prompt shown again, after fg: " << ::testing::PrintToString(obrazovka);
+    const auto posledna = obrazovka.rfind(vyzva);
+    EXPECT_EQ(obrazovka.compare(posledna - 2, 2, "\r\n"), 0) << "shown again, but not on a line of its own";
+    ASSERT_TRUE(cakaj_na_citanie());
+    ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vlastna_relacia, TerminalOwnSession,
+    ::testing::Values(vlastna_relacia{"SetsidCtrlCUnderBash", rodic::setsid_w, true, 'c'},
+                      vlastna_relacia{"SetsidCtrlCUnderDash", rodic::setsid_w, false, 'c'},
+                      vlastna_relacia{"SetsidCtrlZFgUnderBash", rodic::setsid_w, true, 'z'},
+                      vlastna_relacia{"SetsidCtrlZFgUnderDash", rodic::setsid_w, false, 'z'},
+                      vlastna_relacia{"SuCtrlCUnderBash", rodic::su_c, true, 'c'},
+                      vlastna_relacia{"SuCtrlCUnderDash", rodic::su_c, false, 'c'},
+                      vlastna_relacia{"SuCtrlZHeldBackUnderBash", rodic::su_c, true, 'z'},
+                      vlastna_relacia{"SuCtrlZHeldBackUnderDash", rodic::su_c, false, 'z'}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 INSTANTIATE_TEST_SUITE_P(Drzany_vystup, TerminalHeldOutput,
                          ::testing::Values(po_klavese{"CtrlZStopsAndFgFinishes", "\x1a", true, 0},
