@@ -76,14 +76,14 @@ std::vector<std::string> co_robia(const std::string& cesta)
         std::string cislo;
         std::string fd;
         subor >> cislo >> fd;
-        volania.push_back(cislo == std::to_string(SYS_read) && fd == "0x0"    ? "read"
-                          : cislo == std::to_string(SYS_ppoll)                   ? "poll"
-                          : cislo == std::to_string(SYS_clock_nanosleep)         ? "sleep"
+        volania.push_back(cislo == std::to_string(SYS_read) && fd == "0x0" ? "read"
+                          : cislo == std::to_string(SYS_ppoll)             ? "poll"
+                          : cislo == std::to_string(SYS_clock_nanosleep)   ? "sleep"
 #if defined(SYS_poll)
-                          : cislo == std::to_string(SYS_poll)                    ? "poll"
-                          : cislo == std::to_string(SYS_nanosleep)               ? "sleep"
+                          : cislo == std::to_string(SYS_poll)      ? "poll"
+                          : cislo == std::to_string(SYS_nanosleep) ? "sleep"
 #endif
-                                                                                 : cislo);
+                                                                   : cislo);
     }
     return volania;
 }

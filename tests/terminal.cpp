@@ -336,11 +336,11 @@ void Terminal::pis(const std::string& text)
     ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-void Terminal::pis_po_kusoch(const std::vector<std::string>& kusy)
+void Terminal::pis_po_kusoch(const std::vector<std::string>& kusy, std::chrono::milliseconds medzera)
 {
     for (std::size_t i = 0; i < kusy.size(); ++i) {
         if (i > 0) {
-            std::this_thread::sleep_for(150ms);
+            std::this_thread::sleep_for(medzera);
         }
         pis(kusy[i]);
     }

@@ -73,8 +73,9 @@ protected:
     const char* typ_terminalu = "xterm"; // TERM
 
     void pis(const std::string& text);
-    // Types one key as a slow link sends it: its pieces 150 ms apart.
-    void pis_po_kusoch(const std::vector<std::string>& kusy);
+    // Types one key, or a paste, as a slow link sends it: its pieces 150 ms apart, or `medzera`.
+    void pis_po_kusoch(const std::vector<std::string>& kusy,
+                       std::chrono::milliseconds medzera = std::chrono::milliseconds(150));
     // The terminal's settings now.
     termios terminal();
     bool v_rezime_klavesu();

@@ -49,7 +49,23 @@ struct klaves {
     const char* nazov;
     std::vector<std::string> kusy;
     std::chrono::milliseconds najneskor = hned;
+    std::chrono::milliseconds medzera{150}; // between the pieces
 };
+
+// Shell commands as a paste brings them, in `kusov` pieces, between the marks that a terminal
+// puts around a paste when asked to.
+std::vector<std::string> vlozenie(std::size_t kusov, bool oznacene)
+{
+    std::vector<std::string> kusy;
+    for (std::size_t i = 1; i <= kusov; ++i) {
+        kusy.push_back("echo LEAK" + std::to_string(i) + "\r");
+    }
+    if (oznacene) {
+        kusy.front().insert(0, "\x1b[200~");
+        kusy.back() += "\x1b[201~";
+    }
+    return kusy;
+}
 
 void PrintTo(const klaves& k, std::ostream* os)
 {
@@ -61,8 +77,9 @@ class TerminalKey : public Terminal, public ::testing::WithParamInterface<klaves
 TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(znacky) << "the terminal was not asked to mark pastes";
     const std::size_t uz_ukazane = obrazovka.size();
-    pis_po_kusoch(GetParam().kusy);
+    pis_po_kusoch(GetParam().kusy, GetParam().medzera);
     // Timed only where no emulator or checker slows the program.
     const bool vcas = cakaj_na_text(vyzva + "\r\n", GetParam().najneskor);
     EXPECT_TRUE(vcas || !spustac().empty())
@@ -70,6 +87,7 @@ TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_FALSE(znacky) << "the terminal was left marking pastes";
     EXPECT_EQ(zvysok_vstupu(), "") << "part of the key was left for the shell";
 }
 
@@ -94,8 +112,37 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"AltArrowKeyInPieces", {"\x1b", "\x1b[", "A"}},
         klaves{"LinuxConsoleF1InPieces", {"\x1b[", "[", "A"}},
         klaves{"AltLetterWithDiacriticsInPieces", {"\x1b", "\xc3", "\xa1"}},
-        klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}}, klaves{"AltTabInPieces", {"\x1b", "\t"}}),
+        klaves{"RxvtShiftInsertInPieces", {"\x1b[2", "$"}}, klaves{"AltTabInPieces", {"\x1b", "\t"}},
+        // a terminal set to send C1 controls as single bytes
+        klaves{"EightBitCsiArrowKeyInPieces", {"\x9b", "A"}},
+        klaves{"EightBitSs3FunctionKeyInPieces", {"\x8f", "P"}},
+        // Esc held down: a run longer than any key, read whole and the rest thrown away
+        klaves{"EscHeldDown", {std::string(40, '\x1b')}, po_case_na_zvysok},
+        klaves{"EscHeldDownInPieces", std::vector<std::string>(4, std::string(10, '\x1b')),
+               po_case_na_zvysok},
+        // a paste over a slow link: unmarked, its pieces within the time given to the rest; marked,
+        // however slowly they come
+        klaves{"PasteInPieces", vlozenie(4, false), po_case_na_zvysok},
+        klaves{"MarkedPasteInPieces", vlozenie(4, true)},
+        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), hned, std::chrono::seconds(1)}),
     [](const auto& info) { return std::string(info.param.nazov); });
+
+// A dumb terminal would show the request to mark pastes: it is not asked, and a paste there is
+// read until nothing more comes for a while.
+class TerminalDumb : public Terminal {
+protected:
+    TerminalDumb() { typ_terminalu = "dumb"; }
+};
+
+TEST_F(TerminalDumb, IsNotAskedToMarkPastes)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_FALSE(znacky) << "a dumb terminal was asked to mark pastes";
+    pis_po_kusoch(vlozenie(3, false));
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "") << "part of the paste was left for the shell";
+}
 
 // A terminal that refuses one change of its modes, through a library that the program loads: the
 // system fails neither change on demand.

@@ -671,8 +671,9 @@ protected:
     [[nodiscard]] bool necita() const
     {
         const std::vector<std::string> volania = co_robia(ptsname(pani));
-        return std::none_of(volania.begin(), volania.end(),
-                            [](const std::string& v) { return v == "read" || v == "poll" || v == "running"; });
+        return std::none_of(volania.begin(), volania.end(), [](const std::string& v) {
+            return v == "read" || v == "poll" || v == "running";
+        });
     }
 
     // The user types a line for the shell; nothing of the program's takes any of it.
