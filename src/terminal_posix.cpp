@@ -598,7 +598,13 @@ bool drz_terminal()
             return false;
         }
     }
-    return stav == drzime || vezmi();
+    if (stav == drzime || vezmi()) {
+        return true;
+    }
+    // Not taken: the wait reads a line, and a stop shows its prompt again as it shows a question.
+    const bez_signalov drz;
+    stav = pri_otazke;
+    return false;
 }
 
 int pusti_terminal()

@@ -131,11 +131,25 @@ bool konci_na(const std::string& text, const std::string& koniec_textu)
            text.compare(text.size() - koniec_textu.size(), koniec_textu.size(), koniec_textu) == 0;
 }
 
+// Whether the signal waits for the process to take it.
+bool cakajuci_signal(pid_t proces, int signal)
+{
+    std::ifstream stav("/proc/" + std::to_string(proces) + "/status");
+    unsigned long long cakajuce = 0;
+    for (std::string riadok; std::getline(stav, riadok);) {
+        if (riadok.rfind("SigPnd:", 0) == 0 || riadok.rfind("ShdPnd:", 0) == 0) {
+            cakajuce |= std::stoull(riadok.substr(7), nullptr, 16);
+        }
+    }
+    return (cakajuce & (1ULL << static_cast<unsigned>(signal - 1))) != 0;
+}
+
 // The program as the command of a terminal window of its own. The replies are typed at once, with
 // the terminal's echo off, so that nothing the test types can land among what the program writes.
 // The key comes once the program has read every reply and waits for more: "q" in one-key mode, a
-// line in a wait that could not take the terminal.
-koniec na_terminali(const std::string& zadanie)
+// line in a wait that could not take the terminal. With a paste behind the key, the reads and
+// polls that drain it fail in their turn too.
+koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozenim)
 {
     const so_zlyhanim zlyhanie(zadanie);
     koniec k;
@@ -159,6 +173,9 @@ koniec na_terminali(const std::string& zadanie)
         }
         close(sluha);
         close(pani);
+        if (neblokujuci) {
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        }
         setenv("TERM", "xterm", 1);
         spusti_prikaz(prikaz);
     }
@@ -170,6 +187,7 @@ koniec na_terminali(const std::string& zadanie)
     pis(napisane);
     const auto koniec_lehoty = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
     bool klaves = false;
+    bool pokracovanie = false;
     int stav = 0;
     bool skoncil = false;
     for (;;) {
@@ -187,13 +205,18 @@ koniec na_terminali(const std::string& zadanie)
         }
         skoncil = waitpid(program, &stav, WNOHANG) == program;
         // Every reply read, and the program reads on: it waits for the key, whether its prompt
-        // got out or not.
+        // got out or not. A SIGCONT first, as `kill -CONT` sends it, must change nothing there;
+        // the key comes once the program has taken it and reads again.
         int necitane = -1;
-        if (!skoncil && !klaves && ioctl(sluha, FIONREAD, &necitane) == 0 && necitane == 0 &&
-            niekto_cita(ptsname(pani))) {
+        const bool caka = !skoncil && !klaves && ioctl(sluha, FIONREAD, &necitane) == 0 && necitane == 0 &&
+                          niekto_cita(ptsname(pani));
+        if (caka && !pokracovanie) {
+            kill(program, SIGCONT);
+            pokracovanie = true;
+        } else if (caka && !cakajuci_signal(program, SIGCONT)) {
             termios ted{};
             const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
-            pis(jeden_klaves ? "q" : "q\r");
+            pis(!jeden_klaves ? "q\r" : s_vlozenim ? "q" + std::string(100, 'x') : "q");
             klaves = true;
         }
         if (!skoncil && std::chrono::steady_clock::now() > koniec_lehoty) {
@@ -281,6 +304,8 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                 EXPECT_NE(k.obrazovka.find(riadok), std::string::npos) << k.obrazovka;
             }
             EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n")) << k.obrazovka;
+            EXPECT_EQ(k.obrazovka.find("Pokracujte"), k.obrazovka.rfind("Pokracujte"))
+                << "the prompt shown again, though nothing had stopped the program: " << k.obrazovka;
         } else {
             skontroluj_vystup(k.cez_ruru, z);
         }
@@ -308,9 +333,6 @@ bool pod_meranim_pokrytia()
 {
     return std::getenv("CESTOVKA_POKRYTIE") != nullptr;
 }
-
-// Why every later call of the other direction fails, once one has.
-const std::string pricina_potom = "EBADF";
 
 // One call of the program's, the causes it can give, and the calls that fail once it has:
 // the first failure must still be what the user hears.
@@ -347,20 +369,30 @@ protected:
     static void zamet(const std::string& pricina, const std::string& k_tomu)
     {
         bool zasiahnute = false;
-        for (const bool terminal : {false, true}) {
+        // Through a pipe, at a terminal, and for the calls that read, at one that another program
+        // left non-blocking and with a paste behind the key.
+        const std::string volanie = GetParam().volanie;
+        const bool cita = volanie == "read" || volanie == "poll";
+        for (const int cesta : {0, 1, 2}) {
+            const bool terminal = cesta > 0;
+            if (cesta == 2 && !cita) {
+                break;
+            }
             for (long n = 1;; ++n) {
                 std::ostringstream zadanie_text;
                 zadanie_text << GetParam().volanie << ' ' << GetParam().fd << ' ' << n << ' ' << pricina
                              << k_tomu;
                 const std::string zadanie = zadanie_text.str();
-                SCOPED_TRACE(zadanie + (terminal ? " at a terminal" : " through a pipe"));
-                koniec k = terminal ? na_terminali(zadanie) : cez_ruru(zadanie);
-                if (GetParam().potom != nullptr && !k_tomu.empty() &&
-                    k_tomu.find(" potom ") != std::string::npos) {
+                constexpr std::array<const char*, 3> kde{" through a pipe", " at a terminal",
+                                                         " at a non-blocking terminal"};
+                SCOPED_TRACE(zadanie + kde.at(static_cast<std::size_t>(cesta)));
+                koniec k = terminal ? na_terminali(zadanie, cesta == 2, cita) : cez_ruru(zadanie);
+                if (k_tomu.find(" potom ") != std::string::npos) {
                     zasah potom;
-                    std::istringstream(GetParam().potom) >> potom.volanie >> potom.fd;
+                    std::string slovo;
+                    std::istringstream(k_tomu.substr(1)) >> potom.volanie >> potom.fd >> slovo >>
+                        k.pricina_potom;
                     k.potom = potom;
-                    k.pricina_potom = pricina_potom;
                 }
                 ASSERT_TRUE(k.pripraveny) << "the library did not arm";
                 ASSERT_NO_FATAL_FAILURE(posud(k, pricina, terminal));
@@ -386,7 +418,11 @@ TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
     zamet(prva, ";write 2 1 EINTR");
     zamet(prva, ";write 2 1 kratko");
     if (GetParam().potom != nullptr) {
-        zamet(prva, std::string(";") + GetParam().potom + " potom " + pricina_potom);
+        zamet(prva, std::string(";") + GetParam().potom + " potom EBADF");
+    }
+    // Interrupted every time, with no signal behind it: the wait must not spin for ever.
+    if (std::string(GetParam().volanie) == "poll") {
+        zamet("EINTR", ";poll 0 potom EINTR");
     }
 }
 
