@@ -75,16 +75,18 @@ ls "$vysledky"/*.changes "$vysledky"/*.dsc "$vysledky"/*.deb | xargs -n1 basenam
 echo "-- Debian $vydanie's lintian --pedantic on what it built: nothing but the overrides in debian/, each with its reason"
 zmeny=$(cd "$vysledky" && ls cestovka_"$verzia"_*.changes)
 # The package is made for unstable and follows its Policy, which an older release's lintian does
-# not know yet: it calls the Standards-Version too new, asks for the Priority and
-# Rules-Requires-Root that unstable's Policy and dpkg have made the default, and finds no use for
+# not know yet: it calls the Standards-Version too new, asks for the Priority (of the source, and
+# of a package that its dpkg left without one) and the Rules-Requires-Root that unstable's Policy
+# and dpkg have made the default, and finds no use for
 # the override that unstable's lintian needs. Those words, and only on an older release, are
 # expected.
-starsie='newer-standards-version|recommended-field \(in section for source\) Priority|silent-on-rules-requiring-root|unused-override package-uses-old-debhelper-compat-version'
+starsie='newer-standards-version|recommended-field .*Priority|silent-on-rules-requiring-root|unused-override package-uses-old-debhelper-compat-version'
 if [ "$vydanie" = sid ]; then
     starsie='^$'
 fi
 v_koreni sh -c "cd /src && lintian --pedantic -I -E $zmeny" 2> /dev/null | tee "$docasny/lintian-cely" |
-    grep -Ev -- "^[WPI]: cestovka source: ($starsie)( |\$)" > "$docasny/lintian" || true
+    grep -Ev -- "^[WPI]: cestovka( source)?: ($starsie)( |\$)" > "$docasny/lintian" || true
+grep -E -- "^[WPI]: cestovka( source)?: ($starsie)( |\$)" "$docasny/lintian-cely" | sed 's/^/expected of an older lintian: /' || true
 cat "$docasny/lintian"
 ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with the source or the packages"
 test "$(v_koreni sh -c "cd /src && lintian --pedantic -I -E --show-overrides cestovka_${verzia}_amd64.changes" 2> /dev/null |
