@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -513,6 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"JobCtrlZThenFgAtTheWait", start::uloha, vyzva, "zf"},
                       priestor{"JobCtrlZAndFgTwiceAtTheWait", start::uloha, vyzva, "zfzf"},
                       priestor{"JobCtrlZBgFgAtTheWait", start::uloha, vyzva, "zbf"},
+                      priestor{"JobCtrlZBgTwiceFgAtTheWait", start::uloha, vyzva, "zbbf"},
                       priestor{"JobKillTstpTtinTtouAtTheWait", start::uloha, vyzva, "tfifof"},
                       priestor{"JobKillTtinTtouAfterAStopAtARead", start::uloha, vyzva, "zbfifof"},
                       priestor{"JobKillContWhileWaiting", start::uloha, vyzva, "c"},
@@ -634,6 +636,40 @@ TEST_P(TerminalHeldOutput, MeetsTheCallersHandlersAfterTheKey)
     ASSERT_TRUE(WIFEXITED(stav));
     EXPECT_EQ(WEXITSTATUS(stav), GetParam().stav_ulohy);
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+}
+
+// The terminal cannot be given back at a stop: said at the end, and yet fg shows the prompt again
+// and takes the terminal for a new key.
+class TerminalJobGiveBackFailure : public TerminalJob {
+protected:
+    TerminalJobGiveBackFailure() { nacitat_skor = CESTOVKA_BEZ_VRATENIA; }
+
+    void SetUp() override
+    {
+        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+        TerminalJob::SetUp();
+    }
+};
+
+TEST_F(TerminalJobGiveBackFailure, CtrlZAndFgShowThePromptAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("\x1a");
+    ASSERT_EQ(hlasenie(), SIGTSTP);
+    prikaz('f');
+    ASSERT_TRUE(cakaj_a_citaj([this] { return kolko_vyziev() == 2; }))
+        << "not shown again after fg: " << ::testing::PrintToString(obrazovka);
+    ASSERT_TRUE(cakaj_na_citanie());
+    pis("q");
+    ASSERT_TRUE(skonci()) << "the key did not end the wait";
+    ASSERT_TRUE(WIFEXITED(stav));
+    EXPECT_EQ(WEXITSTATUS(stav), 1);
+    EXPECT_NE(
+        obrazovka.find("cestovka: terminal sa nepodarilo vratit do povodneho stavu: Input/output error\r\n"),
+        std::string::npos)
+        << obrazovka;
 }
 
 // A parent that starts the program in a session of its own (setsid -w, su -c) and then ends or
