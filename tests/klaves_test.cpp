@@ -130,21 +130,32 @@ TEST_P(NieKlaves, EndsWhereNoKeyCanGoOn)
     EXPECT_EQ(dlzka_klavesu(GetParam().bajty), GetParam().dlzka);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bajty, NieKlaves,
-                         ::testing::Values(ine_bajty{"NothingYet", "", 0},
-                                           ine_bajty{"EscEscWaitsForMore", "\x1b\x1b", 0},
-                                           ine_bajty{"LetterCutByAnAsciiByte", "\xc5q", 1},
-                                           ine_bajty{"FourByteLetterCutAfterTwo", "\xf0\x9f!", 2},
-                                           ine_bajty{"StrayContinuationByteAlone", "\x80\x80", 1},
-                                           ine_bajty{"LeadByteBeyondAnyLetterAlone", "\xf8\x80\x80\x80", 1},
-                                           ine_bajty{"SequenceBrokenByAControl", "\x1b[1\r", 3},
-                                           ine_bajty{"SequenceWithAnIntermediateByte", "\x1b[1 q", 5},
-                                           ine_bajty{"SequenceLongerThanAnyKey",
-                                                     "\x1b[" + std::string(najdlhsi_klaves, '1'),
-                                                     najdlhsi_klaves + 2},
-                                           ine_bajty{"SequenceJustShortOfTheLongest",
-                                                     "\x1b[" + std::string(najdlhsi_klaves - 3, '1'), 0},
-                                           ine_bajty{"KeyFollowedByMore", "\x1b[Aq", 3}),
-                         [](const auto& info) { return std::string(info.param.nazov); });
+INSTANTIATE_TEST_SUITE_P(
+    Bajty, NieKlaves,
+    ::testing::Values(
+        ine_bajty{"NothingYet", "", 0}, ine_bajty{"EscEscWaitsForMore", "\x1b\x1b", 0},
+        ine_bajty{"LetterCutByAnAsciiByte", "\xc5q", 1},
+        ine_bajty{"FourByteLetterCutAfterTwo", "\xf0\x9f!", 2},
+        ine_bajty{"StrayContinuationByteAlone", "\x80\x80", 1},
+        ine_bajty{"LeadByteBeyondAnyLetterAlone", "\xf8\x80\x80\x80", 1},
+        ine_bajty{"SequenceBrokenByAControl", "\x1b[1\r", 3},
+        ine_bajty{"SequenceWithAnIntermediateByte", "\x1b[1 q", 5},
+        ine_bajty{"SequenceLongerThanAnyKey", "\x1b[" + std::string(najdlhsi_klaves, '1'),
+                  najdlhsi_klaves + 2},
+        ine_bajty{"SequenceJustShortOfTheLongest", "\x1b[" + std::string(najdlhsi_klaves - 3, '1'), 0},
+        ine_bajty{"KeyFollowedByMore", "\x1b[Aq", 3},
+        ine_bajty{"EightBitCsiWaitsForMore",
+                  "\x9b"
+                  "1;5",
+                  0},
+        ine_bajty{"EightBitCsiKey",
+                  "\x9b"
+                  "1;5Aq",
+                  5},
+        ine_bajty{"AltEightBitSs3Key", "\x1b\x8fPq", 3},
+        ine_bajty{"EscRunLongerThanAnyKey", std::string(najdlhsi_klaves, '\x1b'), najdlhsi_klaves},
+        ine_bajty{"EightBitCsiRunLongerThanAnyKey", "\x9b" + std::string(najdlhsi_klaves, '1'),
+                  najdlhsi_klaves + 1}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace
