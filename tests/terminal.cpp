@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -201,6 +202,16 @@ void Terminal::spusti_na_terminali()
         spustit.insert(spustit.begin(), {"setsid", "-w"});
         break;
     case rodic::su_c: {
+        // nobody may not reach into the folder that the program was built in: it runs a copy.
+        const std::string kopia = vlastny + ".program";
+        std::error_code chyba;
+        std::filesystem::copy_file(spustit.back(), kopia, std::filesystem::copy_options::overwrite_existing,
+                                   chyba);
+        std::filesystem::permissions(
+            kopia, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                       std::filesystem::perms::others_exec);
+        spustit.back() = kopia;
         std::string prikaz;
         for (const std::string& slovo : spustit) {
             prikaz += " '" + slovo + "'";
