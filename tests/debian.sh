@@ -49,12 +49,12 @@ grep -q 'apt-get build-dep' "$koren/src/zavislosti.sh" ||
 grep -q '^dpkg-buildpackage -us -uc ' "$koren/src/debian.sh" ||
     zlyhanie "the README's Debian steps do not build the source package"
 if [ "$vydanie" != "$vydavame" ]; then
-    sed -i '/arm64/d' "$koren/src/zavislosti.sh" "$koren/src/debian.sh"
+    sed -i -e 's/^dpkg --add-architecture arm64 && //' -e '/arm64/d' "$koren/src/zavislosti.sh" "$koren/src/debian.sh"
 fi
-# What the archive cannot install that day is the distribution's state; what fails after it is ours.
+# What the archive cannot give that day is the distribution's state; what fails after it is ours.
 v_koreni sh -ec 'cd /src/cestovka && bash -e ../zavislosti.sh' > "$docasny/build-dep.log" 2>&1 || {
     tail -n 30 "$docasny/build-dep.log"
-    zlyhanie "Debian $vydanie cannot install the build dependencies today: the distribution's state, not the project's"
+    zlyhanie "Debian $vydanie cannot install what debian/control asks for (the log above says which): where $vydanie has those packages, that is the archive's state that day, not the project's"
 }
 zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../debian.sh'
 grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
