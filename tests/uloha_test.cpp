@@ -703,21 +703,24 @@ protected:
         TerminalJob::SetUp();
     }
 
-    // The program neither reads nor polls the terminal: it waits aside, or it is gone.
-    [[nodiscard]] bool necita() const
+    // The program is gone, or waits aside: it sleeps between its looks at the terminal's
+    // foreground, and neither reads nor polls the terminal.
+    [[nodiscard]] bool bokom() const
     {
         const std::vector<std::string> volania = co_robia(ptsname(pani));
-        return std::none_of(volania.begin(), volania.end(), [](const std::string& v) {
-            return v == "read" || v == "poll" || v == "running";
-        });
+        const auto je = [&](const char* co) {
+            return std::find(volania.begin(), volania.end(), co) != volania.end();
+        };
+        return volania.empty() || (je("sleep") && !je("read") && !je("poll"));
     }
 
-    // The user types a line for the shell; nothing of the program's takes any of it.
+    // The user types a line for the shell; nothing of the program's takes any of it, however
+    // often it looks meanwhile.
     void riadok_pre_shell()
     {
         pis("ls\r");
         ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the shell's line was read";
-        ASSERT_TRUE(necita());
+        ASSERT_TRUE(cakaj_kym([this] { return bokom(); })) << "the program reads the shell's terminal";
         EXPECT_EQ(necitane(), 3) << "the shell's line was read";
     }
 };
@@ -742,7 +745,7 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
         return;
     }
     ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
-    ASSERT_TRUE(cakaj_a_citaj([this] { return necita() && rovnake(u_shellu(), terminal()); }))
+    ASSERT_TRUE(cakaj_a_citaj([this] { return bokom() && rovnake(u_shellu(), terminal()); }))
         << "still holds the terminal that the shell has taken back";
     // A shell that has set modes of its own has taken the terminal whole; one that has not gets
     // the user's, without the marks.
