@@ -58,7 +58,7 @@ std::size_t dlzka_klavesu(std::string_view bajty)
     if (bajty.empty()) {
         return 0;
     }
-    std::size_t dlzka = 1;
+    std::size_t dlzka = 0;
     if (bajty.front() == csi || bajty.front() == ss3) {
         // The 8-bit forms of ESC [ and ESC O, which a terminal set to send C1 controls uses.
         dlzka = sekvencia(bajty, 1);
