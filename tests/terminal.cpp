@@ -246,11 +246,17 @@ pid_t Terminal::zacni_ulohu()
 {
     // A shell ignores SIGTTOU, so that it can take the terminal back from a stopped job.
     signal(SIGTTOU, SIG_IGN);
+    const pid_t shell = getpid();
     const pid_t uloha = fork();
     if (uloha == 0) {
         setpgid(0, 0);
         if (!zacina_v_pozadi) {
             tcsetpgrp(sluha, getpid());
+        }
+        // A shell that exits at once has gone before its job runs: a job stopped while its shell
+        // still lived would be hung up as its group is orphaned.
+        while (shell_zanikol && getppid() == shell) {
+            std::this_thread::sleep_for(1ms);
         }
         spusti_na_terminali();
     }
