@@ -124,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         // however slowly they come
         klaves{"PasteInPieces", vlozenie(4, false), po_case_na_zvysok},
         klaves{"MarkedPasteInPieces", vlozenie(4, true)},
-        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), hned, std::chrono::seconds(1)}),
+        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), hned, std::chrono::seconds(1)},
+        klaves{"MarkedPasteWithAOneBytePiece", {"\x1b[200~echo LEAK1\r", "e", "cho LEAK2\r\x1b[201~"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // A dumb terminal would show the request to mark pastes: it is not asked, and a paste there is
