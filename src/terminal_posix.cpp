@@ -107,6 +107,7 @@ bool precitaj_proces(pid_t pid, o_procese& p)
     } while (zvysok != 0);
     constexpr std::string_view za = "/stat";
     std::copy(za.begin(), za.end(), cesta.begin() + static_cast<std::ptrdiff_t>(za_cislom));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
     const int fd = open(cesta.data(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -114,28 +115,25 @@ bool precitaj_proces(pid_t pid, o_procese& p)
     std::array<char, 512> stat{};
     const ssize_t dlzka = read(fd, stat.data(), stat.size());
     close(fd);
+    const std::string_view text(stat.data(), static_cast<std::size_t>(std::max<ssize_t>(dlzka, 0)));
     // The command's name, in parentheses, may hold anything: the fields begin after the last ')'.
-    const auto koniec = stat.begin() + std::max<ssize_t>(dlzka, 0);
-    const auto zatvorka = std::find(std::make_reverse_iterator(koniec), stat.rend(), ')');
-    if (zatvorka == stat.rend()) {
+    std::size_t znak = text.rfind(')');
+    if (znak == std::string_view::npos) {
         return false;
     }
     // State, parent, group, session, terminal, its foreground group.
     std::array<long, 6> polia{};
-    auto znak = zatvorka.base() + 1;
     for (long& pole : polia) {
-        while (znak != koniec && *znak == ' ') {
-            ++znak;
+        znak = text.find(' ', znak);
+        znak = text.find_first_not_of(' ', znak);
+        if (znak == std::string_view::npos) {
+            return false;
         }
-        const bool zaporne = znak != koniec && *znak == '-';
-        znak += zaporne ? 1 : 0;
-        for (; znak != koniec && *znak >= '0' && *znak <= '9'; ++znak) {
-            pole = pole * 10 + (*znak - '0');
+        const bool zaporne = text[znak] == '-';
+        for (znak += zaporne ? 1 : 0; znak < text.size() && text[znak] >= '0' && text[znak] <= '9'; ++znak) {
+            pole = pole * 10 + (text[znak] - '0');
         }
         pole = zaporne ? -pole : pole;
-        while (znak != koniec && *znak != ' ') {
-            ++znak;
-        }
     }
     p.rodic = polia[1];
     p.skupina = polia[2];
@@ -443,6 +441,7 @@ void strez_cudzi_terminal()
     strazca = najdi_strazcu();
 #if defined(__linux__)
     const pid_t rodic = getppid();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): prctl is variadic in the C interface.
     prctl(PR_SET_PDEATHSIG, SIGHUP);
     if (getppid() != rodic) {
         raise(SIGHUP); // gone already, before it could be watched

@@ -202,21 +202,23 @@ void Terminal::spusti_na_terminali()
         spustit.insert(spustit.begin(), {"setsid", "-w"});
         break;
     case rodic::su_c: {
-        // nobody may not reach into the folder that the program was built in: it runs a copy.
+        // nobody may be unable to reach into the folder that the program was built in: it runs a copy.
         const std::string kopia = vlastny + ".program";
         std::error_code chyba;
         std::filesystem::copy_file(spustit.back(), kopia, std::filesystem::copy_options::overwrite_existing,
                                    chyba);
-        std::filesystem::permissions(
-            kopia, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                       std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                       std::filesystem::perms::others_exec);
+        std::filesystem::permissions(kopia,
+                                     std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec,
+                                     chyba);
         spustit.back() = kopia;
-        std::string prikaz;
+        std::string riadok_shellu;
         for (const std::string& slovo : spustit) {
-            prikaz += " '" + slovo + "'";
+            riadok_shellu += " '" + slovo + "'";
         }
-        spustit = {"su", "-s", "/bin/sh", "-c", prikaz, "nobody"};
+        spustit = {"su", "-s", "/bin/sh", "-c", riadok_shellu, "nobody"};
         break;
     }
     }
