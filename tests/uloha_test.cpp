@@ -731,9 +731,10 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
     if (GetParam().krok == 'c') {
         pis("\x03");
         ASSERT_TRUE(skonci()) << "the parent did not end";
-        ASSERT_TRUE(cakaj_kym([this] { return co_robia(ptsname(pani)).empty(); })) << "the program lives on";
+        // Gone, and all it wrote read: the terminal as it was, marks and modes alike.
+        ASSERT_TRUE(cakaj_a_citaj([this] { return co_robia(ptsname(pani)).empty() && !znacky; }))
+            << "the program lives on, or left the terminal marking pastes";
         EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
-        EXPECT_FALSE(znacky) << "the terminal was left marking pastes";
         ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
         return;
     }
@@ -745,11 +746,11 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
         return;
     }
     ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
-    ASSERT_TRUE(cakaj_a_citaj([this] { return bokom() && rovnake(u_shellu(), terminal()); }))
-        << "still holds the terminal that the shell has taken back";
     // A shell that has set modes of its own has taken the terminal whole; one that has not gets
     // the user's, without the marks.
-    EXPECT_TRUE(shell_s_editorom || !znacky) << "left the shell's terminal marking pastes";
+    ASSERT_TRUE(cakaj_a_citaj([this] {
+        return bokom() && rovnake(u_shellu(), terminal()) && (shell_s_editorom || !znacky);
+    })) << "still holds the terminal that the shell has taken back, or left it marking pastes";
     ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
     tcflush(sluha, TCIFLUSH); // the shell reads its line
     prikaz('f');
