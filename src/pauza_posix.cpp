@@ -26,21 +26,19 @@ constexpr std::string_view zaciatok_vlozenia = "\x1b[200~";
 constexpr std::chrono::milliseconds cas_na_zvysok{250};
 
 // Whether a byte comes within `cas`: 1 when one does, 0 when none does, -1 with errno when the
-// wait fails. A signal of ours does not cut the wait short: it goes on for the time left. An
-// interruption with no signal of ours behind it is a failure, so that the wait is never spun.
+// wait fails. A signal does not cut the wait short: it goes on for the time left.
 int pride_bajt(std::chrono::milliseconds cas)
 {
     const auto koniec = std::chrono::steady_clock::now() + cas;
-    for (;;) {
+    for (int prerusenia = 0;;) {
         const auto zostava =
             std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
         pollfd vstup{STDIN_FILENO, POLLIN, 0};
-        const int signaly = prijate_signaly();
         const int n = poll(&vstup, 1, static_cast<int>(std::max<long long>(zostava.count(), 0)));
         if (n >= 0) {
             return n;
         }
-        if (errno != EINTR || prijate_signaly() == signaly) {
+        if (errno != EINTR || ++prerusenia > najviac_preruseni) {
             return -1;
         }
     }

@@ -30,9 +30,10 @@ int prevzatia_terminalu();
 // as taking it would have.
 void zahod_napisane();
 
-// How many times a handler of the program's has run. A call that a signal interrupted may be
-// tried again; one interrupted with no signal of ours behind it has failed.
-int prijate_signaly();
+// A signal interrupts a wait now and then, and the wait goes on. A wait interrupted this many
+// times in a row, with nothing read between, is failing (an emulator may pass on even signals that
+// the program ignores, but not so many), and it is said so rather than spun for ever.
+constexpr int najviac_preruseni = 1000;
 
 // Returns once standard input may be read: at once, unless it is a terminal that is not the
 // program's controlling one, which the shell may take back with no stop of ours. While the one who

@@ -48,7 +48,6 @@ volatile std::sig_atomic_t vyzva_na_riadku = 0; // the closing prompt ends the l
 // A group that leads its session (the command of a window of its own) is orphaned: the kernel
 // drops its stops, so a stop must change nothing there.
 bool vedieme_relaciu = false;
-volatile std::sig_atomic_t prijate = 0; // how many times a handler of ours has run
 // Where the terminal that we read is shown: standard output when that is a terminal, else the
 // terminal itself, for a prompt shown again while the output goes into a pipe.
 int obrazovka = -1;
@@ -311,7 +310,6 @@ void pokracuj_v_behu()
 extern "C" void pokracuj(int /*signal*/)
 {
     const int ulozene_errno = errno;
-    ++prijate;
     ++pokracovania;
     pokracuj_v_behu();
     errno = ulozene_errno;
@@ -319,7 +317,6 @@ extern "C" void pokracuj(int /*signal*/)
 
 extern "C" void zastav_sa(int signal)
 {
-    ++prijate;
     if (vedieme_relaciu) {
         return;
     }
@@ -516,11 +513,6 @@ void zahod_napisane()
     }
 }
 
-int prijate_signaly()
-{
-    return prijate;
-}
-
 bool vlozenie_oznacene()
 {
     return znacky_vlozenia;
@@ -535,6 +527,7 @@ int pockaj_na_vstup()
     // so look who holds it while waiting for input. Nothing tells a program when that happens; a
     // look every 50 ms is as close as it gets.
     constexpr int kazdych_ms = 50;
+    int prerusenia = 0;
     for (;;) {
         o_procese p;
         if (!precitaj_proces(strazca, p)) {
@@ -542,12 +535,11 @@ int pockaj_na_vstup()
         }
         if (v_popredi(STDIN_FILENO)) {
             pollfd vstup{STDIN_FILENO, POLLIN, 0};
-            const int pred = prijate;
             const int n = poll(&vstup, 1, kazdych_ms);
             if (n > 0) {
                 return 0;
             }
-            if (n < 0 && (errno != EINTR || prijate == pred)) {
+            if (n < 0 && (errno != EINTR || ++prerusenia > najviac_preruseni)) {
                 return errno;
             }
             continue;

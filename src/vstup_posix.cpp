@@ -49,12 +49,11 @@ citac& vstup()
 
 long citaj_vstup(char* kam, std::size_t kolko)
 {
-    for (;;) {
+    for (int prerusenia = 0;;) {
         if (const int chyba = pockaj_na_vstup(); chyba != 0) {
             errno = chyba;
             return -1;
         }
-        const int signaly = prijate_signaly();
         const ssize_t n = read(STDIN_FILENO, kam, kolko);
         if (n >= 0) {
             return static_cast<long>(n);
@@ -65,8 +64,7 @@ long citaj_vstup(char* kam, std::size_t kolko)
                 continue;
             }
         }
-        // Interrupted by a signal of ours, as a stop and fg do: on. Interrupted by none, or failed.
-        if (errno != EINTR || prijate_signaly() == signaly) {
+        if (errno != EINTR || ++prerusenia > najviac_preruseni) {
             return -1;
         }
     }
