@@ -55,9 +55,8 @@ struct koniec {
     beh cez_ruru;          // through a pipe: what went to each stream
     std::string obrazovka; // on a terminal: the screen
     bool terminal_ako_predtym = true;
-    bool znacky = false;               // the terminal left marking pastes
-    bool vystup_zlyhava_potom = false; // every write to the terminal fails once one call has
-    std::optional<zasah> potom;        // the call that fails every time once another has, and why
+    bool znacky = false;        // the terminal left marking pastes
+    std::optional<zasah> potom; // the call that fails every time once another has, and why
     std::string pricina_potom;
     bool pripraveny = false;   // the library was loaded and armed
     std::vector<zasah> zasahy; // in the order they came
@@ -234,7 +233,6 @@ koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozeni
     close(pani);
     // The terminal's carriage returns, and its requests to mark pastes, left out.
     odstran_znacky(k.obrazovka, 0, k.znacky);
-    k.vystup_zlyhava_potom = zadanie.find("write 1 potom") != std::string::npos;
     std::string bez_cr;
     std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr),
                  [](char c) { return c != '\r'; });
@@ -323,8 +321,9 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
     }
     const bool vratenie_zlyhalo = prve == "terminal sa nepodarilo vratit do povodneho stavu";
     EXPECT_TRUE(k.terminal_ako_predtym || vratenie_zlyhalo) << "the terminal was left changed";
-    EXPECT_TRUE(!k.znacky || vratenie_zlyhalo || k.vystup_zlyhava_potom)
-        << "the terminal was left marking pastes";
+    // Once every write to the terminal fails, so does the request to stop marking pastes.
+    const bool vystup_zlyhava = k.potom && k.potom->volanie == "write" && k.potom->fd == STDOUT_FILENO;
+    EXPECT_TRUE(!k.znacky || vratenie_zlyhalo || vystup_zlyhava) << "the terminal was left marking pastes";
 }
 
 // The coverage runtime writes its counts at exit, with allocations of its own that a failed
