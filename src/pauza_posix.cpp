@@ -11,8 +11,6 @@
 #include <iostream>
 #include <string_view>
 
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,50 +27,7 @@ constexpr std::chrono::milliseconds cas_na_zvysok{250};
 // wait fails. A signal does not cut the wait short: it goes on for the time left.
 int pride_bajt(std::chrono::milliseconds cas)
 {
-    const auto koniec = std::chrono::steady_clock::now() + cas;
-    for (int prerusenia = 0;;) {
-        const auto zostava =
-            std::chrono::duration_cast<std::chrono::milliseconds>(koniec - std::chrono::steady_clock::now());
-        pollfd vstup{STDIN_FILENO, POLLIN, 0};
-        const int n = poll(&vstup, 1, static_cast<int>(std::max<long long>(zostava.count(), 0)));
-        if (n >= 0) {
-            return n;
-        }
-        if (errno != EINTR || ++prerusenia > najviac_preruseni) {
-            return -1;
-        }
-    }
-}
-
-// A paste that the terminal marks is read to its closing mark, however slowly it comes: a slow
-// link may hold its pieces back for seconds. `uz_prislo` is what came of it with its opening mark.
-int precitaj_oznacene(std::string_view uz_prislo)
-{
-    constexpr std::string_view koniec = "\x1b[201~";
-    std::array<char, 4096> blok{};
-    // The closing mark may be split between reads: the last bytes of each stay in front of the next.
-    std::size_t drzane = std::min(uz_prislo.size(), koniec.size() - 1);
-    std::copy(uz_prislo.end() - static_cast<std::ptrdiff_t>(drzane), uz_prislo.end(), blok.begin());
-    if (uz_prislo.find(koniec) != std::string_view::npos) {
-        return 0;
-    }
-    const int prevzatie = prevzatia_terminalu();
-    for (;;) {
-        const long n = citaj_vstup(blok.data() + drzane, blok.size() - drzane);
-        if (n <= 0) {
-            return n < 0 ? errno : 0;
-        }
-        // A stop gave the terminal back, and the rest of the paste went with it.
-        if (prevzatia_terminalu() != prevzatie) {
-            return 0;
-        }
-        const std::string_view precitane(blok.data(), drzane + static_cast<std::size_t>(n));
-        if (precitane.find(koniec) != std::string_view::npos) {
-            return 0;
-        }
-        drzane = std::min(precitane.size(), koniec.size() - 1);
-        std::copy(precitane.end() - static_cast<std::ptrdiff_t>(drzane), precitane.end(), blok.begin());
-    }
+    return pockaj_na_vstup(static_cast<int>(cas.count()));
 }
 
 // A paste comes faster than anyone types: whatever follows the key at once (`uz_prislo`: came
@@ -90,6 +45,39 @@ int precitaj_vlozene(bool uz_prislo)
         pride = pride_bajt(cas_na_zvysok);
     }
     return pride < 0 ? errno : 0;
+}
+
+// A paste that the terminal marks is read to its closing mark, however slowly it comes: a slow
+// link may hold its pieces back for seconds. `uz_prislo` is what came of it with its opening mark.
+// What follows the closing mark at once is read as the rest of an unmarked paste would be: a
+// terminal that leaves a closing mark inside pasted text must not hand the shell what comes after.
+int precitaj_oznacene(std::string_view uz_prislo)
+{
+    constexpr std::string_view koniec = "\x1b[201~";
+    if (const auto za = uz_prislo.find(koniec); za != std::string_view::npos) {
+        return precitaj_vlozene(za + koniec.size() < uz_prislo.size());
+    }
+    std::array<char, 4096> blok{};
+    // The closing mark may be split between reads: the last bytes of each stay in front of the next.
+    std::size_t drzane = std::min(uz_prislo.size(), koniec.size() - 1);
+    std::copy(uz_prislo.end() - static_cast<std::ptrdiff_t>(drzane), uz_prislo.end(), blok.begin());
+    const int prevzatie = prevzatia_terminalu();
+    for (;;) {
+        const long n = citaj_vstup(blok.data() + drzane, blok.size() - drzane);
+        if (n <= 0) {
+            return n < 0 ? errno : 0;
+        }
+        // A stop gave the terminal back, and the rest of the paste went with it.
+        if (prevzatia_terminalu() != prevzatie) {
+            return 0;
+        }
+        const std::string_view precitane(blok.data(), drzane + static_cast<std::size_t>(n));
+        if (const auto za = precitane.find(koniec); za != std::string_view::npos) {
+            return precitaj_vlozene(za + koniec.size() < precitane.size());
+        }
+        drzane = std::min(precitane.size(), koniec.size() - 1);
+        std::copy(precitane.end() - static_cast<std::ptrdiff_t>(drzane), precitane.end(), blok.begin());
+    }
 }
 
 // Reads one key whole, so that nothing of it is left for the shell. The system's cause of a read
@@ -176,10 +164,18 @@ vysledok_pauzy pauza()
     std::cout << vyzva << std::flush;
     v.vypisanie_vyzvy = std::cout ? 0 : errno;
     opytali_sme_sa();
-    if (drz_terminal()) {
+    switch (drz_terminal()) {
+    case cakanie_na::klaves:
         v.citanie_klavesu = citaj_klaves();
-    } else {
-        v.citanie_klavesu = isatty(STDIN_FILENO) == 1 ? citaj_riadok() : citaj_bajt();
+        break;
+    case cakanie_na::riadok:
+        v.citanie_klavesu = citaj_riadok();
+        break;
+    case cakanie_na::bajt:
+        v.citanie_klavesu = citaj_bajt();
+        break;
+    case cakanie_na::nic:
+        break;
     }
     v.vratenie_terminalu = pusti_terminal();
     errno = 0;

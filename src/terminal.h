@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The terminal that the user talks to the program through, from the first question to the end of
@@ -19,9 +20,17 @@ void opytali_sme_sa();
 void zapis_chybu(std::string_view riadok);
 
 #if !defined(_WIN32)
-// For the closing wait: holds the terminal in one-key mode, once the program is in the foreground.
-// False when it cannot be held (not a terminal, no way to the foreground, the change refused).
-bool drz_terminal();
+// How the closing wait reads what ends it.
+enum class cakanie_na {
+    klaves, // the terminal held in one-key mode: one key
+    riadok, // a terminal that will not be held: a line typed after the prompt
+    bajt,   // input that is no terminal: one byte, or its end
+    nic,    // a terminal that a shell of another session reads beside us: nothing is read
+};
+
+// Begins the closing wait, its prompt written: holds the terminal in one-key mode once the
+// program is in the foreground, where it can be held.
+cakanie_na drz_terminal();
 
 // How many times the wait has taken the terminal: each take throws away what was typed before it.
 int prevzatia_terminalu();
@@ -31,16 +40,21 @@ int prevzatia_terminalu();
 void zahod_napisane();
 
 // A signal interrupts a wait now and then, and the wait goes on. A wait interrupted this many
-// times in a row, with nothing read between, is failing (an emulator may pass on even signals that
-// the program ignores, but not so many), and it is said so rather than spun for ever.
+// times in a row, with nothing read and no time run out between, is failing (an emulator may pass
+// on even signals that the program ignores, but not so many), and it is said so rather than spun
+// for ever.
 constexpr int najviac_preruseni = 1000;
 
-// Returns once standard input may be read: at once, unless it is a terminal that is not the
-// program's controlling one, which the shell may take back with no stop of ours. While the one who
-// started the program has lost the terminal's foreground, the terminal is given back and neither
-// read nor written; once it has it again, the program takes it again and asks again. Ends the
-// program as a hangup would once that one is gone. The system's cause of a failed wait, else 0.
-int pockaj_na_vstup();
+// The one place where the main line waits, and where it acts on the signals that came: until
+// standard input may be read (1), `ms` milliseconds have passed (0; -1 waits for ever), or the
+// wait fails (-1, with errno). While the terminal is not the program's to touch (a shell took it
+// back), it is neither read nor written; once it is ours again, the wait takes it again and asks
+// again.
+int pockaj_na_vstup(int ms);
+
+// One read of standard input, during which the kernel may stop a program that reads from the
+// background. As read(2).
+long precitaj_vstup(char* kam, std::size_t kolko);
 
 // Whether the wait holds the terminal with its pastes marked (ESC [ 200 ~ ... ESC [ 201 ~).
 bool vlozenie_oznacene();

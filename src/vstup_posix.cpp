@@ -7,8 +7,6 @@
 #include <iostream>
 #include <streambuf>
 
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,23 +47,15 @@ citac& vstup()
 
 long citaj_vstup(char* kam, std::size_t kolko)
 {
-    for (int prerusenia = 0;;) {
-        if (const int chyba = pockaj_na_vstup(); chyba != 0) {
-            errno = chyba;
+    for (;;) {
+        if (pockaj_na_vstup(-1) < 0) {
             return -1;
         }
-        const ssize_t n = read(STDIN_FILENO, kam, kolko);
-        if (n >= 0) {
-            return static_cast<long>(n);
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd caka{STDIN_FILENO, POLLIN, 0};
-            if (poll(&caka, 1, -1) >= 0) {
-                continue;
-            }
-        }
-        if (errno != EINTR || ++prerusenia > najviac_preruseni) {
-            return -1;
+        const long n = precitaj_vstup(kam, kolko);
+        // Interrupted, or another reader was first: the wait acts on what came, and bounds how
+        // often in a row it may come.
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return n;
         }
     }
 }

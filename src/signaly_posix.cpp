@@ -1,0 +1,236 @@
+#include "signaly_posix.h"
+
+#include "popredie_posix.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+
+#include <unistd.h>
+
+namespace {
+
+// Those that end the program first, then the stops, then SIGCONT: the order of `dalsi_signal`.
+constexpr std::array<int, 8> signaly{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+// A stop that a handler carried out at once is recorded under the bit after theirs.
+constexpr std::size_t zastavil_sa_hned = signaly.size();
+// The order in which they are told: a stop carried out at once comes before the SIGCONT that
+// ended it.
+constexpr std::array<std::size_t, signaly.size() + 1> poradie{0, 1, 2, 3, 4, 5, 6, zastavil_sa_hned, 7};
+
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the handlers reach nothing else.
+volatile std::sig_atomic_t prisli = 0; // a bit for each signal that came, by its place above
+volatile std::sig_atomic_t drzany = 0; // the terminal is held: the handlers only record
+std::array<struct sigaction, signaly.size()> povodne_akcie{};
+sigset_t maska_volajuceho{};
+// A group that leads its session (the command of a window of its own) is orphaned: the kernel
+// drops its stops, so a stop must change nothing there.
+bool vedieme_relaciu = false;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+std::size_t miesto(int signal)
+{
+    return static_cast<std::size_t>(std::find(signaly.begin(), signaly.end(), signal) - signaly.begin());
+}
+
+std::sig_atomic_t bit(std::size_t miesto)
+{
+    return static_cast<std::sig_atomic_t>(1U << miesto);
+}
+
+bool konci(int signal)
+{
+    return signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT;
+}
+
+sigset_t nase()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    for (const int signal : signaly) {
+        sigaddset(&s, signal);
+    }
+    return s;
+}
+
+extern "C" void zaznamenaj(int signal)
+{
+    const int ulozene_errno = errno;
+    if (vedieme_relaciu && signal != SIGCONT && !konci(signal)) {
+        // An orphaned group: the kernel drops its stops, and so do we.
+    } else if (signal == SIGCONT || drzany != 0) {
+        prisli = prisli | bit(miesto(signal));
+    } else if (konci(signal)) {
+        skonci_sa(signal);
+    } else if (zastav_sa(signal)) {
+        prisli = prisli | bit(zastavil_sa_hned);
+    }
+    errno = ulozene_errno;
+}
+
+// Held, a call that a signal interrupts comes back to the main line, which acts; else it goes on
+// once the handler has done what the default action would.
+void chytaj(std::size_t i)
+{
+    struct sigaction akcia {};
+    akcia.sa_handler = zaznamenaj;
+    akcia.sa_mask = nase();
+    // glibc defines the flag as an unsigned constant.
+    akcia.sa_flags = drzany != 0 ? 0 : static_cast<int>(SA_RESTART);
+    sigaction(signaly.at(i), &akcia, nullptr);
+}
+
+} // namespace
+
+void chytaj_signaly()
+{
+    // Inside a PID namespace whose leaders are outside it, both are 0: no leader of ours.
+    vedieme_relaciu = getsid(0) != 0 && getsid(0) == getpgrp();
+    sigprocmask(SIG_SETMASK, nullptr, &maska_volajuceho);
+    for (std::size_t i = 0; i < signaly.size(); ++i) {
+        sigaction(signaly.at(i), nullptr, &povodne_akcie.at(i));
+        // A signal the caller chose to ignore stays ignored.
+        if (povodne_akcie.at(i).sa_handler != SIG_IGN) {
+            chytaj(i);
+        }
+    }
+}
+
+void vrat_signaly()
+{
+    for (std::size_t i = 0; i < signaly.size(); ++i) {
+        sigaction(signaly.at(i), &povodne_akcie.at(i), nullptr);
+    }
+}
+
+bool ignorovany(int signal)
+{
+    return povodne_akcie.at(miesto(signal)).sa_handler == SIG_IGN;
+}
+
+void drzime_terminal(bool drzime)
+{
+    drzany = drzime ? 1 : 0;
+    for (std::size_t i = 0; i < signaly.size(); ++i) {
+        if (povodne_akcie.at(i).sa_handler != SIG_IGN) {
+            chytaj(i);
+        }
+    }
+}
+
+int dalsi_signal()
+{
+    for (const std::size_t m : poradie) {
+        if ((prisli & bit(m)) != 0) {
+            prisli = prisli & ~bit(m);
+            // SIGSTOP is never caught: it stands for a stop that the system's own action made.
+            return m == zastavil_sa_hned ? SIGSTOP : signaly.at(m);
+        }
+    }
+    return 0;
+}
+
+bool prisiel_signal()
+{
+    return prisli != 0;
+}
+
+const sigset_t& maska_cakania()
+{
+    return maska_volajuceho;
+}
+
+bez_signalov::bez_signalov()
+{
+    const sigset_t vsetky = nase();
+    sigprocmask(SIG_BLOCK, &vsetky, &predtym);
+}
+
+bez_signalov::~bez_signalov()
+{
+    sigprocmask(SIG_SETMASK, &predtym, nullptr);
+}
+
+so_signalmi::so_signalmi()
+{
+    sigprocmask(SIG_SETMASK, &maska_volajuceho, &predtym);
+}
+
+so_signalmi::~so_signalmi()
+{
+    sigprocmask(SIG_SETMASK, &predtym, nullptr);
+}
+
+so_zastaveniami::so_zastaveniami()
+{
+    sigset_t zastavenia;
+    sigemptyset(&zastavenia);
+    sigaddset(&zastavenia, SIGTTIN);
+    sigaddset(&zastavenia, SIGTTOU);
+    sigprocmask(SIG_UNBLOCK, &zastavenia, &predtym);
+}
+
+so_zastaveniami::~so_zastaveniami()
+{
+    sigprocmask(SIG_SETMASK, &predtym, nullptr);
+}
+
+bool zastav_sa(int signal, bool cela_skupina)
+{
+    if (vedieme_relaciu) {
+        return false;
+    }
+    sigset_t cakajuce;
+    // Continued already, as a quick fg can do before we get here: a stop now would wait for a
+    // SIGCONT that has come and gone.
+    sigpending(&cakajuce);
+    if (sigismember(&cakajuce, SIGCONT) == 1) {
+        return true;
+    }
+    struct sigaction predvolena {};
+    predvolena.sa_handler = SIG_DFL;
+    sigemptyset(&predvolena.sa_mask);
+    struct sigaction nasa {};
+    sigaction(signal, &predvolena, &nasa);
+    sigset_t len_tento;
+    sigemptyset(&len_tento);
+    sigaddset(&len_tento, signal);
+    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    if (cela_skupina) {
+        kill(0, signal);
+    } else {
+        raise(signal);
+    }
+    sigprocmask(SIG_BLOCK, &len_tento, nullptr);
+    sigaction(signal, &nasa, nullptr);
+    // The SIGCONT that ended the stop waits, held back, for its own handler.
+    sigpending(&cakajuce);
+    if (sigismember(&cakajuce, SIGCONT) == 1) {
+        return true;
+    }
+    // The kernel dropped the stop. Where it cannot be told whether the shell has the terminal
+    // now (a PID namespace's first process), stay as still as a stopped process until continued.
+    if (popredie_podla_jadra(STDIN_FILENO) != popredie::neviem) {
+        return false;
+    }
+    sigset_t len_cont;
+    sigprocmask(SIG_SETMASK, nullptr, &len_cont);
+    sigdelset(&len_cont, SIGCONT);
+    sigsuspend(&len_cont);
+    return true;
+}
+
+void skonci_sa(int signal)
+{
+    struct sigaction predvolena {};
+    predvolena.sa_handler = SIG_DFL;
+    sigemptyset(&predvolena.sa_mask);
+    sigaction(signal, &predvolena, nullptr);
+    sigset_t len_tento;
+    sigemptyset(&len_tento);
+    sigaddset(&len_tento, signal);
+    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <csignal>
+
+// The signals that touch the terminal. Their handlers record which came and act on nothing while
+// the terminal is held: the owner of the terminal acts on the main line. Where nothing is held,
+// a handler does at once what the signal's default action would, stopping or ending the program.
+// This is all the state that the handlers share with the main line.
+
+// Takes over every one of them that the caller does not ignore; `vrat_signaly` puts back the
+// caller's actions.
+void chytaj_signaly();
+void vrat_signaly();
+bool ignorovany(int signal);
+
+// Whether the terminal is held: the handlers then only record, and a call that a signal
+// interrupts comes back to the main line rather than going on. Set with the signals held back.
+void drzime_terminal(bool drzime);
+
+// The signals that came since the last look, one at a time: those that end the program first,
+// then the stops, then SIGCONT; 0 when none. With the signals held back.
+int dalsi_signal();
+// Whether any came, for a call that they interrupted.
+bool prisiel_signal();
+
+// The mask that lets every signal through, for the one wait of the main line.
+const sigset_t& maska_cakania();
+
+// Holds the signals back, as the main line does between its looks at what came.
+class bez_signalov {
+public:
+    bez_signalov();
+    ~bez_signalov();
+    bez_signalov(const bez_signalov&) = delete;
+    bez_signalov& operator=(const bez_signalov&) = delete;
+    bez_signalov(bez_signalov&&) = delete;
+    bez_signalov& operator=(bez_signalov&&) = delete;
+
+private:
+    sigset_t predtym{};
+};
+
+// Lets every signal through for the length of one call: a write that output held by Ctrl-S
+// keeps waiting, or a sleep.
+class so_signalmi {
+public:
+    so_signalmi();
+    ~so_signalmi();
+    so_signalmi(const so_signalmi&) = delete;
+    so_signalmi& operator=(const so_signalmi&) = delete;
+    so_signalmi(so_signalmi&&) = delete;
+    so_signalmi& operator=(so_signalmi&&) = delete;
+
+private:
+    sigset_t predtym{};
+};
+
+// Lets through, for the length of one call that reads or changes the terminal, the stops that the
+// kernel sends a program that does so from the background: held back, they would turn into EIO.
+class so_zastaveniami {
+public:
+    so_zastaveniami();
+    ~so_zastaveniami();
+    so_zastaveniami(const so_zastaveniami&) = delete;
+    so_zastaveniami& operator=(const so_zastaveniami&) = delete;
+    so_zastaveniami(so_zastaveniami&&) = delete;
+    so_zastaveniami& operator=(so_zastaveniami&&) = delete;
+
+private:
+    sigset_t predtym{};
+};
+
+// Async-signal-safe: the handlers use them too.
+
+// Stops as the signal's default action would, the whole group with it when `cela_skupina` (as the
+// kernel stops a group that reads from the background), and returns once continued. Where the
+// kernel drops the stop and cannot be asked whether the shell holds the terminal now (the first
+// process of a PID namespace), waits for SIGCONT as a stopped process would. False when no stop
+// took place: the program leads its session, or its group is orphaned.
+bool zastav_sa(int signal, bool cela_skupina = false);
+
+// Ends as the signal's default action would; the first process of a PID namespace, whom the
+// kernel spares its own signals, exits with the status that a shell gives such an end.
+[[noreturn]] void skonci_sa(int signal);
