@@ -59,9 +59,9 @@ prechod drzime(udalost u)
     // line is still open.
     case udalost::rezim_zmeneny:
         return {stav::drzime, vezmi | ukaz_vyzvu};
-    // Not taken after all: the wait reads a line.
+    // Not taken after all: the wait reads a line, and what stood of the take goes back.
     case udalost::odmietnute:
-        return {stav::pri_otazke, 0};
+        return {stav::pri_otazke, vrat};
     case udalost::koniec_signalom:
         return {stav::pusteny, vrat | novy_riadok | skonci};
     case udalost::koniec_cakania:

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 // The terminal that the user talks to the program through, from the first question to the end of
@@ -51,10 +50,6 @@ constexpr int najviac_preruseni = 1000;
 // back), it is neither read nor written; once it is ours again, the wait takes it again and asks
 // again.
 int pockaj_na_vstup(int ms);
-
-// One read of standard input, during which the kernel may stop a program that reads from the
-// background. As read(2).
-long precitaj_vstup(char* kam, std::size_t kolko);
 
 // Whether the wait holds the terminal with its pastes marked (ESC [ 200 ~ ... ESC [ 201 ~).
 bool vlozenie_oznacene();

@@ -131,9 +131,8 @@ bool vezmi()
         return false;
     }
     // Without the modes as the terminal holds them, no later look can tell whether they are still
-    // ours: a take that cannot read them back is no take, and its undo must hold.
+    // ours: a take that cannot read them back is no take.
     if (tcgetattr(STDIN_FILENO, &t.drzany) != 0) {
-        chyba_pri_vrateni(nastav(t.povodny, false));
         return false;
     }
     drzime_terminal(true);
@@ -244,10 +243,13 @@ udalost po_pokracovani()
     return t.s == stav::drzime && !v_nasom_rezime() ? udalost::rezim_zmeneny : udalost::v_popredi;
 }
 
-// Acts on what the handlers recorded, in their order. With the signals held back.
-void spracuj_signaly()
+// Acts on what the handlers recorded, in their order. With the signals held back. Whether
+// anything came.
+bool spracuj_signaly()
 {
+    bool prislo = false;
     for (int signal = dalsi_signal(); signal != 0; signal = dalsi_signal()) {
+        prislo = true;
         if (signal == SIGCONT) {
             nastane(po_pokracovani());
         } else if (signal == SIGSTOP) {
@@ -258,6 +260,7 @@ void spracuj_signaly()
             nastane(udalost::koniec_signalom, signal);
         }
     }
+    return prislo;
 }
 
 // A terminal that an ancestor controls is ours while that ancestor's group holds its foreground.
@@ -362,15 +365,32 @@ bool vlozenie_oznacene()
 int pockaj_na_vstup(int ms)
 {
     using hodiny = std::chrono::steady_clock;
-    const auto koniec = hodiny::now() + std::chrono::milliseconds(std::max(ms, 0));
+    const auto koniec = ms < 0 ? hodiny::time_point::max() : hodiny::now() + std::chrono::milliseconds(ms);
     const bez_signalov drz;
+    // A poll that finds input ready leaves a signal that came meanwhile waiting: it is acted on
+    // first, and the input looked at again.
+    bool pripraveny = false;
     for (int prerusenia = 0;;) {
-        spracuj_signaly();
+        if (!spracuj_signaly() && pripraveny) {
+            return 1;
+        }
+        pripraveny = false;
         if (const int chyba = sleduj_strazcu(); chyba != 0) {
             errno = chyba;
             return -1;
         }
-        auto zostava = std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count();
+        // A question read from the background: stop as the read would, and once continued in the
+        // foreground, ask again. Where no stop can be had (an orphaned group, SIGTTIN ignored),
+        // the read says what the system makes of it.
+        if (t.druh == terminal_vstupu::vlastny && (t.s == stav::pri_otazke || t.s == stav::zastaveny) &&
+            popredie_podla_jadra(STDIN_FILENO) == popredie::cudzie) {
+            if (ignorovany(SIGTTIN) || !zastav_sa(SIGTTIN, true)) {
+                return 1;
+            }
+            nastane(udalost::zastavil_sa);
+            continue;
+        }
+        auto zostava = ms < 0 ? -1 : std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count();
         zostava = ms < 0 ? -1 : std::max<decltype(zostava)>(zostava, 0);
         if (t.druh == terminal_vstupu::cez_predka && (zostava < 0 || zostava > kazdych_ms)) {
             zostava = kazdych_ms;
@@ -384,8 +404,17 @@ int pockaj_na_vstup(int ms)
         } else {
             pollfd vstup{STDIN_FILENO, POLLIN, 0};
             n = ppoll(&vstup, 1, zostava < 0 ? nullptr : &cas, &maska_cakania());
+            // A terminal that hung up reads as its end: it is a failure, as it was to a read
+            // already waiting when it came.
+            if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {
+                errno = EIO;
+                return -1;
+            }
             if (n > 0) {
-                return 1;
+                // What came meanwhile stays held back by a poll that found input ready.
+                const so_signalmi prijmi;
+                pripraveny = true;
+                continue;
             }
         }
         if (n == 0) {
@@ -397,12 +426,6 @@ int pockaj_na_vstup(int ms)
             return -1;
         }
     }
-}
-
-long precitaj_vstup(char* kam, std::size_t kolko)
-{
-    const so_zastaveniami mozu_zastavit;
-    return static_cast<long>(read(STDIN_FILENO, kam, kolko));
 }
 
 cakanie_na drz_terminal()

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include <unistd.h>
 
 namespace {
 
@@ -51,7 +52,7 @@ long citaj_vstup(char* kam, std::size_t kolko)
         if (pockaj_na_vstup(-1) < 0) {
             return -1;
         }
-        const long n = precitaj_vstup(kam, kolko);
+        const auto n = static_cast<long>(read(STDIN_FILENO, kam, kolko));
         // Interrupted, or another reader was first: the wait acts on what came, and bounds how
         // often in a row it may come.
         if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
