@@ -49,13 +49,13 @@ int precitaj_vlozene(bool uz_prislo)
 
 // A paste that the terminal marks is read to its closing mark, however slowly it comes: a slow
 // link may hold its pieces back for seconds. `uz_prislo` is what came of it with its opening mark.
-// What follows the closing mark at once is read as the rest of an unmarked paste would be: a
-// terminal that leaves a closing mark inside pasted text must not hand the shell what comes after.
+// What follows the closing mark is read as the rest of an unmarked paste would be: a terminal that
+// leaves a closing mark inside pasted text must not hand the shell what comes after it.
 int precitaj_oznacene(std::string_view uz_prislo)
 {
     constexpr std::string_view koniec = "\x1b[201~";
-    if (const auto za = uz_prislo.find(koniec); za != std::string_view::npos) {
-        return precitaj_vlozene(za + koniec.size() < uz_prislo.size());
+    if (uz_prislo.find(koniec) != std::string_view::npos) {
+        return precitaj_vlozene(true);
     }
     std::array<char, 4096> blok{};
     // The closing mark may be split between reads: the last bytes of each stay in front of the next.
@@ -72,8 +72,8 @@ int precitaj_oznacene(std::string_view uz_prislo)
             return 0;
         }
         const std::string_view precitane(blok.data(), drzane + static_cast<std::size_t>(n));
-        if (const auto za = precitane.find(koniec); za != std::string_view::npos) {
-            return precitaj_vlozene(za + koniec.size() < precitane.size());
+        if (precitane.find(koniec) != std::string_view::npos) {
+            return precitaj_vlozene(true);
         }
         drzane = std::min(precitane.size(), koniec.size() - 1);
         std::copy(precitane.end() - static_cast<std::ptrdiff_t>(drzane), precitane.end(), blok.begin());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <csignal>
 #include <ctime>
@@ -56,23 +57,32 @@ struct {
 
 // Writes all of `text`, through interrupted and short writes. Where the terminal is held, a signal
 // that interrupts it cuts it short, so that output held by Ctrl-S keeps no signal waiting.
-int zapis_cele(int fd, std::string_view text)
+// `zapisane` counts what went out.
+int zapis_cele(int fd, std::string_view text, std::size_t* zapisane = nullptr)
 {
+    const std::size_t cele = text.size();
+    const auto spocitaj = [&] {
+        if (zapisane != nullptr) {
+            *zapisane = cele - text.size();
+        }
+    };
     while (fd >= 0 && !text.empty()) {
         const ssize_t n = write(fd, text.data(), text.size());
         if (n >= 0) {
             text.remove_prefix(static_cast<std::size_t>(n));
         } else if (errno != EINTR || prisiel_signal()) {
+            spocitaj();
             return errno;
         }
     }
+    spocitaj();
     return 0;
 }
 
-int napis(std::string_view text)
+int napis(std::string_view text, std::size_t* zapisane = nullptr)
 {
     const so_signalmi pocas_zapisu;
-    return zapis_cele(t.obrazovka, text);
+    return zapis_cele(t.obrazovka, text, zapisane);
 }
 
 // The screen is ours to write to while the shell does not hold the terminal.
@@ -106,10 +116,14 @@ void chyba_pri_vrateni(int chyba)
 
 // Whether the terminal still holds the one-key mode as we set it: a shell that has taken it back
 // may have set modes of its own, and a stop that no handler sees (SIGSTOP) gives nothing back.
-bool v_nasom_rezime()
+// A look that fails tells nothing: `ak_nevieme` stands then.
+bool v_nasom_rezime(bool ak_nevieme)
 {
     termios teraz{};
-    return tcgetattr(STDIN_FILENO, &teraz) == 0 && teraz.c_iflag == t.drzany.c_iflag &&
+    if (tcgetattr(STDIN_FILENO, &teraz) != 0) {
+        return ak_nevieme;
+    }
+    return teraz.c_iflag == t.drzany.c_iflag &&
            teraz.c_oflag == t.drzany.c_oflag && teraz.c_cflag == t.drzany.c_cflag &&
            teraz.c_lflag == t.drzany.c_lflag &&
            std::equal(std::begin(teraz.c_cc), std::end(teraz.c_cc), std::begin(t.drzany.c_cc));
@@ -138,11 +152,12 @@ bool vezmi()
     drzime_terminal(true);
     ++t.prevzatia;
     if (t.ziadat_znacky) {
-        // Asked for once any of the request may have gone out; a request cut short leaves the
-        // terminal not as it was.
-        t.znacky_zapnute = true;
-        const int zlyhalo = napis(znacky_zapni);
-        if (zlyhalo != EINTR) {
+        // Asked for once any of the request has gone out; a request cut short leaves the terminal
+        // not as it was, and is asked off all the same.
+        std::size_t zapisane = 0;
+        const int zlyhalo = napis(znacky_zapni, &zapisane);
+        t.znacky_zapnute = zapisane > 0;
+        if (zapisane > 0 && zlyhalo != EINTR) {
             chyba_pri_vrateni(zlyhalo);
         }
     }
@@ -155,7 +170,7 @@ bool vezmi()
 void vrat()
 {
     const bool nase = kto_ma_popredie(t.druh, STDIN_FILENO) != popredie::cudzie;
-    if (nase || v_nasom_rezime()) {
+    if (nase || v_nasom_rezime(false)) {
         chyba_pri_vrateni(nastav(t.povodny, nase));
     }
     drzime_terminal(false);
@@ -240,7 +255,7 @@ udalost po_pokracovani()
     if (kto_ma_popredie(t.druh, kde) == popredie::cudzie) {
         return udalost::v_pozadi;
     }
-    return t.s == stav::drzime && !v_nasom_rezime() ? udalost::rezim_zmeneny : udalost::v_popredi;
+    return t.s == stav::drzime && !v_nasom_rezime(true) ? udalost::rezim_zmeneny : udalost::v_popredi;
 }
 
 // Acts on what the handlers recorded, in their order. With the signals held back. Whether
@@ -410,15 +425,19 @@ int pockaj_na_vstup(int ms)
                 errno = EIO;
                 return -1;
             }
-            if (n > 0) {
-                // What came meanwhile stays held back by a poll that found input ready.
-                const so_signalmi prijmi;
-                pripraveny = true;
-                continue;
-            }
+            pripraveny = n > 0;
+        }
+        // What came while a handler ran, or while a poll that found input ready returned, is
+        // still held back: it meets its handler before anything is decided.
+        if (n != 0) {
+            const so_signalmi prijmi;
+        }
+        if (n > 0) {
+            continue;
         }
         if (n == 0) {
-            if (ms >= 0 && hodiny::now() >= koniec) {
+            // Only the looks at a terminal that an ancestor controls cut the time into pieces.
+            if (ms >= 0 && (t.druh != terminal_vstupu::cez_predka || hodiny::now() >= koniec)) {
                 return 0;
             }
             prerusenia = 0;

@@ -29,7 +29,7 @@ bool rovnake(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
-void odstran_znacky(std::string& text, std::size_t od, bool& zapnute)
+void odstran_znacky(std::string& text, std::size_t od, bool& zapnute, std::size_t& ziadosti)
 {
     const std::string zapni = "\x1b[?2004h";
     const std::string vypni = "\x1b[?2004l";
@@ -37,6 +37,7 @@ void odstran_znacky(std::string& text, std::size_t od, bool& zapnute)
          i = text.find("\x1b[?2004", i)) {
         if (text.compare(i, zapni.size(), zapni) == 0 || text.compare(i, vypni.size(), vypni) == 0) {
             zapnute = text[i + zapni.size() - 1] == 'h';
+            ++ziadosti;
             text.erase(i, zapni.size());
         } else {
             ++i;
@@ -418,7 +419,7 @@ bool Terminal::citaj(std::chrono::steady_clock::time_point koniec)
             // A request may have come in two reads: look again at the end of the last one.
             const std::size_t od = obrazovka.size() > 8 ? obrazovka.size() - 8 : 0;
             obrazovka.append(blok.data(), static_cast<std::size_t>(n));
-            odstran_znacky(obrazovka, od, znacky);
+            odstran_znacky(obrazovka, od, znacky, ziadosti_o_znacky);
             if (s.fd == rura[0]) {
                 z_rury.append(blok.data(), static_cast<std::size_t>(n));
             }

@@ -22,8 +22,9 @@ extern const std::string vyzva;
 bool rovnake(const termios& a, const termios& b);
 
 // Takes the requests to mark pastes (ESC [ ? 2004 h and l) out of what a terminal showed, from
-// `od` on; `zapnute` follows them, so that it says whether the terminal marks pastes now.
-void odstran_znacky(std::string& text, std::size_t od, bool& zapnute);
+// `od` on; `zapnute` follows them, so that it says whether the terminal marks pastes now, and
+// `ziadosti` counts them.
+void odstran_znacky(std::string& text, std::size_t od, bool& zapnute, std::size_t& ziadosti);
 
 // What runs the program. Those after `shell` fork it and stay, in its process group.
 enum class rodic {
@@ -131,6 +132,7 @@ protected:
     std::string obrazovka; // everything shown so far, on the terminal and through the pipe
     std::string z_rury;    // what came through the pipe alone
     bool znacky = false;   // the terminal marks pastes at the program's asking
+    std::size_t ziadosti_o_znacky = 0; // requests to mark pastes, or to stop, that came
 
 private:
     static void zatvor(int& fd);

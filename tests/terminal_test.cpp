@@ -121,11 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"EscHeldDownInPieces", std::vector<std::string>(4, std::string(10, '\x1b')),
                po_case_na_zvysok},
         // a paste over a slow link: unmarked, its pieces within the time given to the rest; marked,
-        // however slowly they come
+        // however slowly they come, and what follows its end mark as the rest of an unmarked one
         klaves{"PasteInPieces", vlozenie(4, false), po_case_na_zvysok},
-        klaves{"MarkedPasteInPieces", vlozenie(4, true)},
-        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), hned, std::chrono::seconds(1)},
-        klaves{"MarkedPasteWithAOneBytePiece", {"\x1b[200~echo LEAK1\r", "e", "cho LEAK2\r\x1b[201~"}}),
+        klaves{"MarkedPasteInPieces", vlozenie(4, true), po_case_na_zvysok},
+        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), po_case_na_zvysok, std::chrono::seconds(1)},
+        klaves{"MarkedPasteWithAOneBytePiece", {"\x1b[200~echo LEAK1\r", "e", "cho LEAK2\r\x1b[201~"},
+               po_case_na_zvysok},
+        klaves{"MarkedPasteInOneRead", vlozenie(1, true), po_case_na_zvysok},
+        klaves{"MarkedPasteEndSplitBetweenLaterPieces",
+               {"\x1b[200~echo LEAK1\r", "echo LEAK2\r\x1b[2", "01~"}, po_case_na_zvysok},
+        klaves{"MarkedPasteEndSplitAfterTheOpeningRead", {"\x1b[200~echo LEAK1\r\x1b[", "201~"},
+               po_case_na_zvysok},
+        // F9 begins as the opening mark does
+        klaves{"F9IsAKeyNotAPaste", {"\x1b[20~"}},
+        // a terminal that leaves an end mark inside pasted text: what follows it at once is pasted too,
+        // though it comes after the wait would have given the terminal back at the first mark
+        klaves{"MarkedPasteWithAnEndMarkInside",
+               {"\x1b[200~echo LEAK1\r\x1b[201~", "echo LEAK2\r\x1b[201~"},
+               po_case_na_zvysok,
+               std::chrono::milliseconds(30)},
+        // more than a read takes at once, while part of the end mark is held
+        klaves{"MarkedPasteOf20kBInOneWrite",
+               {"\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"},
+               po_case_na_zvysok}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // A dumb terminal would show the request to mark pastes: it is not asked, and a paste there is
@@ -138,9 +156,10 @@ protected:
 TEST_F(TerminalDumb, IsNotAskedToMarkPastes)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
-    EXPECT_FALSE(znacky) << "a dumb terminal was asked to mark pastes";
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "a dumb terminal was asked to mark pastes, or to stop";
     pis_po_kusoch(vlozenie(3, false));
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "a dumb terminal was asked to mark pastes, or to stop";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
     EXPECT_EQ(zvysok_vstupu(), "") << "part of the paste was left for the shell";
 }

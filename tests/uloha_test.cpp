@@ -317,6 +317,9 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(signal));
+        // A SIGSTOP leaves the program no time to ask anything.
+        EXPECT_TRUE(signal == SIGSTOP || cakaj_a_citaj([this] { return !znacky; }))
+            << "stopped with the terminal still marking pastes";
         if (!caka()) {
             // A question ends its own line: a stop there adds none of the program's.
             cakaj_na_ticho();
@@ -736,6 +739,7 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
             << "the program lives on, or left the terminal marking pastes";
         EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
         ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
+        EXPECT_EQ(ziadosti_o_znacky, 0U) << "asked to mark pastes a terminal that the shell takes back unseen";
         return;
     }
     pis("\x1a");
@@ -747,10 +751,11 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
     }
     ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
     // A shell that has set modes of its own has taken the terminal whole; one that has not gets
-    // the user's, without the marks.
-    ASSERT_TRUE(cakaj_a_citaj([this] {
-        return bokom() && rovnake(u_shellu(), terminal()) && (shell_s_editorom || !znacky);
-    })) << "still holds the terminal that the shell has taken back, or left it marking pastes";
+    // the user's. The marks were never asked for: the program could not ask them off before the
+    // shell took the terminal, nor after it without turning off the shell's own.
+    ASSERT_TRUE(cakaj_a_citaj([this] { return bokom() && rovnake(u_shellu(), terminal()); }))
+        << "still holds the terminal that the shell has taken back";
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "asked to mark pastes a terminal that the shell takes back unseen";
     ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
     tcflush(sluha, TCIFLUSH); // the shell reads its line
     prikaz('f');

@@ -232,7 +232,8 @@ koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozeni
     close(sluha);
     close(pani);
     // The terminal's carriage returns, and its requests to mark pastes, left out.
-    odstran_znacky(k.obrazovka, 0, k.znacky);
+    std::size_t ziadosti = 0;
+    odstran_znacky(k.obrazovka, 0, k.znacky, ziadosti);
     std::string bez_cr;
     std::copy_if(k.obrazovka.begin(), k.obrazovka.end(), std::back_inserter(bez_cr),
                  [](char c) { return c != '\r'; });
