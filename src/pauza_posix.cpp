@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string_view>
 
-
 namespace {
 
 constexpr std::string_view vyzva = "Pokracujte stlacenim lubovolneho klavesu . . .";

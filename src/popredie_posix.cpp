@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstddef>
 #include <charconv>
-#include <system_error>
+#include <cstddef>
 #include <string_view>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,8 +90,9 @@ pohlad pozri(pid_t pid, o_procese& p)
 {
     std::array<char, 24> cislo{};
     const auto [koniec, chyba] = std::to_chars(cislo.begin(), cislo.end(), pid);
-    return chyba == std::errc() ? pozri(std::string_view(cislo.data(), static_cast<std::size_t>(koniec - cislo.data())), p)
-                                : pohlad::neviem;
+    return chyba == std::errc()
+               ? pozri(std::string_view(cislo.data(), static_cast<std::size_t>(koniec - cislo.data())), p)
+               : pohlad::neviem;
 }
 
 // Standard input's terminal as /proc numbers a controlling terminal, or 0.

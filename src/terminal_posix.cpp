@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <chrono>
 #include <csignal>
-#include <ctime>
+#include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <string_view>
 
@@ -85,6 +85,14 @@ int napis(std::string_view text, std::size_t* zapisane = nullptr)
     return zapis_cele(t.obrazovka, text, zapisane);
 }
 
+// Whether the screen takes output now: a signal that stops or ends the program does not wait on
+// output that the user holds with Ctrl-S, as it would not without us.
+bool berie_hned()
+{
+    pollfd obrazovka{t.obrazovka, POLLOUT, 0};
+    return poll(&obrazovka, 1, 0) == 1 && (obrazovka.revents & POLLOUT) != 0;
+}
+
 // The screen is ours to write to while the shell does not hold the terminal.
 bool smieme_ukazat()
 {
@@ -123,9 +131,8 @@ bool v_nasom_rezime(bool ak_nevieme)
     if (tcgetattr(STDIN_FILENO, &teraz) != 0) {
         return ak_nevieme;
     }
-    return teraz.c_iflag == t.drzany.c_iflag &&
-           teraz.c_oflag == t.drzany.c_oflag && teraz.c_cflag == t.drzany.c_cflag &&
-           teraz.c_lflag == t.drzany.c_lflag &&
+    return teraz.c_iflag == t.drzany.c_iflag && teraz.c_oflag == t.drzany.c_oflag &&
+           teraz.c_cflag == t.drzany.c_cflag && teraz.c_lflag == t.drzany.c_lflag &&
            std::equal(std::begin(teraz.c_cc), std::end(teraz.c_cc), std::begin(t.drzany.c_cc));
 }
 
@@ -167,23 +174,25 @@ bool vezmi()
 // A parent that stops with us (a script, make) lets the shell take the terminal before this runs.
 // Modes that the shell has set since stay its own; a shell that sets none (dash) gets the user's.
 // The marks go back whenever they were asked for: only we asked for them.
-void vrat()
+// `pre_signal`: for a signal that stops or ends the program, which held output must not keep
+// waiting; the marks then stay owed.
+void vrat(bool pre_signal)
 {
     const bool nase = kto_ma_popredie(t.druh, STDIN_FILENO) != popredie::cudzie;
     if (nase || v_nasom_rezime(false)) {
         chyba_pri_vrateni(nastav(t.povodny, nase));
     }
     drzime_terminal(false);
-    if (t.znacky_zapnute) {
+    if (t.znacky_zapnute && (!pre_signal || berie_hned())) {
         t.znacky_zapnute = false;
         chyba_pri_vrateni(napis(znacky_vypni));
     }
 }
 
 // The shell's next line begins where the cursor is: not behind the prompt.
-void ukonci_riadok()
+void ukonci_riadok(bool pre_signal)
 {
-    if (t.riadok_otvoreny && smieme_ukazat() && napis("\n") == 0) {
+    if (t.riadok_otvoreny && smieme_ukazat() && (!pre_signal || berie_hned()) && napis("\n") == 0) {
         t.riadok_otvoreny = false;
     }
 }
@@ -225,11 +234,12 @@ void nastane(udalost u, int signal)
 {
     const prechod p = po_udalosti(t.s, u);
     t.s = p.novy;
+    const bool pre_signal = (p.akcie & (akcia::skonci | akcia::zastav)) != 0;
     if ((p.akcie & akcia::vrat) != 0) {
-        vrat();
+        vrat(pre_signal);
     }
     if ((p.akcie & akcia::novy_riadok) != 0) {
-        ukonci_riadok();
+        ukonci_riadok(pre_signal);
     }
     if ((p.akcie & akcia::skonci) != 0) {
         skonci_sa(signal);
@@ -251,7 +261,8 @@ void nastane(udalost u, int signal)
 
 udalost po_pokracovani()
 {
-    const int kde = t.s == stav::drzime || t.s == stav::vrateny || t.obrazovka < 0 ? STDIN_FILENO : t.obrazovka;
+    const int kde =
+        t.s == stav::drzime || t.s == stav::vrateny || t.obrazovka < 0 ? STDIN_FILENO : t.obrazovka;
     if (kto_ma_popredie(t.druh, kde) == popredie::cudzie) {
         return udalost::v_pozadi;
     }
@@ -405,7 +416,9 @@ int pockaj_na_vstup(int ms)
             nastane(udalost::zastavil_sa);
             continue;
         }
-        auto zostava = ms < 0 ? -1 : std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count();
+        auto zostava =
+            ms < 0 ? -1
+                   : std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count();
         zostava = ms < 0 ? -1 : std::max<decltype(zostava)>(zostava, 0);
         if (t.druh == terminal_vstupu::cez_predka && (zostava < 0 || zostava > kazdych_ms)) {
             zostava = kazdych_ms;

@@ -14,9 +14,9 @@
 namespace {
 
 constexpr std::array<udalost, 12> udalosti{
-    udalost::otazka,      udalost::cakanie,       udalost::cakanie_v_pozadi, udalost::odmietnute,
-    udalost::zastavenie,  udalost::zastavil_sa,   udalost::stratene,         udalost::v_popredi,
-    udalost::v_pozadi,    udalost::rezim_zmeneny, udalost::koniec_signalom,  udalost::koniec_cakania};
+    udalost::otazka,     udalost::cakanie,       udalost::cakanie_v_pozadi, udalost::odmietnute,
+    udalost::zastavenie, udalost::zastavil_sa,   udalost::stratene,         udalost::v_popredi,
+    udalost::v_pozadi,   udalost::rezim_zmeneny, udalost::koniec_signalom,  udalost::koniec_cakania};
 
 // What the terminal is like as the actions leave it, for a take that succeeds.
 struct terminal {
@@ -56,9 +56,9 @@ struct terminal {
     }
     t.s = p.novy;
     if (t.jeden_klaves != drzany(t.s)) {
-        return ::testing::AssertionFailure() << "the state says " << (drzany(t.s) ? "held" : "not held")
-                                             << ", the terminal is " << (t.jeden_klaves ? "" : "not ")
-                                             << "in one-key mode";
+        return ::testing::AssertionFailure()
+               << "the state says " << (drzany(t.s) ? "held" : "not held") << ", the terminal is "
+               << (t.jeden_klaves ? "" : "not ") << "in one-key mode";
     }
     return ::testing::AssertionSuccess();
 }
@@ -126,8 +126,8 @@ using namespace akcia;
 INSTANTIATE_TEST_SUITE_P(
     Tahy, StavTerminaluTah,
     ::testing::Values(
-        tah{"CtrlZAtTheWaitGivesBackEndsThePromptsLineAndStops", stav::drzime, udalost::zastavenie, stav::vrateny,
-            vrat | novy_riadok | zastav},
+        tah{"CtrlZAtTheWaitGivesBackEndsThePromptsLineAndStops", stav::drzime, udalost::zastavenie,
+            stav::vrateny, vrat | novy_riadok | zastav},
         tah{"FgAfterAStopTakesAgainAndShowsThePrompt", stav::vrateny, udalost::v_popredi, stav::drzime,
             vezmi | ukaz_vyzvu},
         tah{"BgAfterAStopStopsAgainAsAReadWould", stav::vrateny, udalost::v_pozadi, stav::vrateny, zastav},

@@ -202,6 +202,16 @@ void Terminal::spusti_na_terminali()
     case rodic::setsid_w:
         spustit.insert(spustit.begin(), {"setsid", "-w"});
         break;
+    case rodic::setsid_f:
+        // The shell stays with the terminal, reading nothing, while the program goes on without it.
+        spustit.insert(spustit.begin(), {"sh", "-c", "setsid -f \"$@\"; exec sleep 600", "sh"});
+        break;
+    case rodic::unshare:
+        spustit.insert(spustit.begin(), {"unshare", "-pf", "--mount-proc"});
+        break;
+    case rodic::unshare_sh:
+        spustit.insert(spustit.begin(), {"unshare", "-pf", "--mount-proc", "sh", "-c", "\"$@\"; true", "sh"});
+        break;
     case rodic::su_c: {
         // nobody may be unable to reach into the folder that the program was built in: it runs a copy.
         const std::string kopia = vlastny + ".program";

@@ -37,6 +37,10 @@ enum class rodic {
     // Those below start the program in a session of its own, and wait for it.
     setsid_w, // `setsid -w cestovka`
     su_c,     // `su -s /bin/sh -c cestovka nobody`: util-linux's su makes a session for the command
+    setsid_f, // `setsid -f cestovka` from a shell that stays: no ancestor of the program has the terminal
+    // Those below start it in a PID namespace of its own, whose leaders are outside it.
+    unshare,    // `unshare -pf --mount-proc cestovka`: the program is its namespace's first process
+    unshare_sh, // `unshare -pf --mount-proc sh -c 'cestovka; true'`
 };
 
 // The modes that the job's shell sets for its own line editing, as readline does: apart from the
@@ -129,9 +133,9 @@ protected:
     pid_t vodca = -1;   // the session's leader, when the job's shell is gone
     int stav = 0;
     bool skoncil = false;
-    std::string obrazovka; // everything shown so far, on the terminal and through the pipe
-    std::string z_rury;    // what came through the pipe alone
-    bool znacky = false;   // the terminal marks pastes at the program's asking
+    std::string obrazovka;             // everything shown so far, on the terminal and through the pipe
+    std::string z_rury;                // what came through the pipe alone
+    bool znacky = false;               // the terminal marks pastes at the program's asking
     std::size_t ziadosti_o_znacky = 0; // requests to mark pastes, or to stop, that came
 
 private:

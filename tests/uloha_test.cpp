@@ -739,7 +739,8 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
             << "the program lives on, or left the terminal marking pastes";
         EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
         ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
-        EXPECT_EQ(ziadosti_o_znacky, 0U) << "asked to mark pastes a terminal that the shell takes back unseen";
+        EXPECT_EQ(ziadosti_o_znacky, 0U)
+            << "asked to mark pastes a terminal that the shell takes back unseen";
         return;
     }
     pis("\x1a");
@@ -778,6 +779,133 @@ INSTANTIATE_TEST_SUITE_P(
                       vlastna_relacia{"SuCtrlZHeldBackUnderBash", rodic::su_c, true, 'z'},
                       vlastna_relacia{"SuCtrlZHeldBackUnderDash", rodic::su_c, false, 'z'}),
     [](const auto& info) { return std::string(info.param.nazov); });
+
+// The program's own process, wherever its parents put it: the one whose command is the program
+// and whose input is the terminal.
+pid_t najdi_program(const std::string& terminal)
+{
+    for (const auto& adresar : std::filesystem::directory_iterator("/proc")) {
+        std::error_code chyba;
+        std::ifstream meno(adresar.path() / "comm");
+        std::string prikaz;
+        if (std::getline(meno, prikaz) && prikaz.rfind("cestovka", 0) == 0 &&
+            std::filesystem::read_symlink(adresar.path() / "fd" / "0", chyba) == terminal) {
+            return std::stoi(adresar.path().filename().string());
+        }
+    }
+    return -1;
+}
+
+// CPU time that a process has used, in clock ticks.
+long tiky(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string riadok;
+    std::getline(stat, riadok);
+    std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
+    std::string pole;
+    long spolu = 0;
+    // utime and stime are the 12th and 13th fields after the name.
+    for (int i = 1; i <= 13 && polia >> pole; ++i) {
+        spolu += i >= 12 ? std::stol(pole) : 0;
+    }
+    return spolu;
+}
+
+// setsid -f from a shell that stays: no ancestor of the program controls the terminal, and the
+// shell that does reads it beside the program. The wait takes nothing from it and leaves it no
+// one-key mode: it ends once the prompt is out.
+class TerminalDetached : public Terminal {
+protected:
+    TerminalDetached() { spustil = rodic::setsid_f; }
+};
+
+TEST_F(TerminalDetached, TheWaitTakesNothingFromTheShellsTerminal)
+{
+    for (const auto& [otazka, odpoved] :
+         std::vector<std::pair<std::string, std::string>>{{"zadaj destinaciu", "Chorvatsko\r"},
+                                                          {"zadaj pd", "7\r"},
+                                                          {"odkial", "Bratislava\r"},
+                                                          {"kam", "Split\r"}}) {
+        ASSERT_TRUE(cakaj_na_text(otazka)) << obrazovka;
+        pis(odpoved);
+    }
+    ASSERT_TRUE(cakaj_na_text(vyzva + "\r\n"))
+        << "the wait held the terminal that the shell reads: " << obrazovka;
+    ASSERT_TRUE(cakaj_a_citaj([this] { return najdi_program(ptsname(pani)) == -1; }))
+        << "the program lives on";
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "asked to mark pastes a terminal that the shell reads";
+}
+
+// In a PID namespace of its own, as a container runs it: the leaders are outside, and as the
+// namespace's first process the program is spared its own signals. Ctrl-C, Ctrl-\ and Ctrl-Z then
+// fg behave as under a shell.
+struct menny_priestor {
+    const char* nazov;
+    rodic ako;
+    char krok; // 'c' Ctrl-C, 'q' Ctrl-\, 'z' Ctrl-Z, fg and a key
+};
+
+void PrintTo(const menny_priestor& m, std::ostream* os)
+{
+    *os << m.nazov;
+}
+
+class TerminalPidNamespace : public TerminalJob, public ::testing::WithParamInterface<menny_priestor> {
+protected:
+    TerminalPidNamespace() { spustil = GetParam().ako; }
+
+    void SetUp() override
+    {
+        if (std::system("unshare -pf --mount-proc true >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "no PID namespace can be made here (it takes root)";
+        }
+        TerminalJob::SetUp();
+    }
+};
+
+TEST_P(TerminalPidNamespace, BehavesAsUnderAShell)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    const std::string terminal_programu = ptsname(pani);
+    if (GetParam().krok != 'z') {
+        const int signal = GetParam().krok == 'c' ? SIGINT : SIGQUIT;
+        pis(GetParam().krok == 'c' ? "\x03" : "\x1c");
+        ASSERT_TRUE(skonci()) << "the job did not end";
+        EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 128 + signal) << stav;
+        ASSERT_TRUE(cakaj_a_citaj([&] { return najdi_program(terminal_programu) == -1 && !znacky; }))
+            << "the program lives on, or left the terminal marking pastes";
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+        pis("ls\r");
+        EXPECT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the shell's line was read";
+        return;
+    }
+    pis("\x1a");
+    ASSERT_EQ(hlasenie(), SIGTSTP) << "the job did not stop";
+    ASSERT_TRUE(cakaj_a_citaj([this] { return rovnake(na_zaciatku, terminal()) && !znacky; }))
+        << "stopped with the terminal in one-key mode, or marking pastes";
+    pis("ls\r");
+    ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the shell's line was read";
+    tcflush(sluha, TCIFLUSH); // the shell reads its line
+    const pid_t p = najdi_program(terminal_programu);
+    const long pred = tiky(p);
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(tiky(p) - pred, 5) << "spins while the shell has the terminal";
+    prikaz('f');
+    ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko_vyziev() == 2 && v_rezime_klavesu(); }))
+        << "not taken again, with the prompt shown again, after fg: " << ::testing::PrintToString(obrazovka);
+    ASSERT_TRUE(cakaj_na_citanie());
+    ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+}
+
+INSTANTIATE_TEST_SUITE_P(Menny_priestor, TerminalPidNamespace,
+                         ::testing::Values(menny_priestor{"FirstProcessCtrlC", rodic::unshare, 'c'},
+                                           menny_priestor{"FirstProcessCtrlBackslash", rodic::unshare, 'q'},
+                                           menny_priestor{"FirstProcessCtrlZFgAndAKey", rodic::unshare, 'z'},
+                                           menny_priestor{"UnderShCtrlC", rodic::unshare_sh, 'c'},
+                                           menny_priestor{"UnderShCtrlZFgAndAKey", rodic::unshare_sh, 'z'}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
 
 INSTANTIATE_TEST_SUITE_P(Drzany_vystup, TerminalHeldOutput,
                          ::testing::Values(po_klavese{"CtrlZStopsAndFgFinishes", "\x1a", true, 0},
