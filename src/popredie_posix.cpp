@@ -42,7 +42,7 @@ pohlad pozri(std::string_view pid, o_procese& p)
     if (pid.size() > cesta.size() - pred.size() - za.size() - 1) {
         return pohlad::neviem;
     }
-    auto koniec = std::copy(pred.begin(), pred.end(), cesta.begin());
+    auto* koniec = std::copy(pred.begin(), pred.end(), cesta.begin());
     koniec = std::copy(pid.begin(), pid.end(), koniec);
     std::copy(za.begin(), za.end(), koniec);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
@@ -62,7 +62,7 @@ pohlad pozri(std::string_view pid, o_procese& p)
     std::size_t znak = text.rfind(')');
     // State, parent, group, session, terminal, its foreground group.
     std::array<long, 6> polia{};
-    for (long& pole : polia) {
+    for (std::size_t i = 0; i < polia.size(); ++i) {
         znak = text.find(' ', znak);
         znak = text.find_first_not_of(' ', znak);
         if (znak == std::string_view::npos) {
@@ -70,14 +70,15 @@ pohlad pozri(std::string_view pid, o_procese& p)
         }
         const bool zaporne = text[znak] == '-';
         const std::size_t cislice = znak + (zaporne ? 1 : 0);
+        long pole = 0;
         for (znak = cislice; znak < text.size() && text[znak] >= '0' && text[znak] <= '9'; ++znak) {
             pole = pole * 10 + (text[znak] - '0');
         }
         // The state is a letter; every field after it is a number, and one cut short is none.
-        if (&pole != &polia[0] && (znak == cislice || znak == text.size())) {
+        if (i > 0 && (znak == cislice || znak == text.size())) {
             return pohlad::neviem;
         }
-        pole = zaporne ? -pole : pole;
+        polia.at(i) = zaporne ? -pole : pole;
     }
     p.rodic = polia[1];
     p.skupina = polia[2];
@@ -135,7 +136,7 @@ bool niekto_ho_riadi(long terminal)
     }
     bool riadi = false;
     for (const dirent* polozka = readdir(proc); polozka != nullptr && !riadi; polozka = readdir(proc)) {
-        const std::string_view meno = polozka->d_name;
+        const std::string_view meno = static_cast<const char*>(polozka->d_name);
         o_procese p;
         riadi = meno.find_first_not_of("0123456789") == std::string_view::npos &&
                 pozri(meno, p) == pohlad::videny && p.terminal == terminal;

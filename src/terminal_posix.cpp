@@ -339,6 +339,48 @@ bool ziadat_znacky()
            fstat(t.obrazovka, &vystup) == 0 && vstup.st_rdev == vystup.st_rdev;
 }
 
+// One look at the input, for at most `ms` (-1: no limit), with the signals let in: a sleep while the
+// shell has the terminal, else a poll. As poll: ready, 0 when the time is up, or -1 with errno.
+int pozri_na_vstup(long long ms)
+{
+    if (t.druh == terminal_vstupu::cez_predka && (ms < 0 || ms > kazdych_ms)) {
+        ms = kazdych_ms;
+    }
+    const timespec cas{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    if (bokom()) {
+        // Neither read nor polled: the shell has the terminal.
+        const so_signalmi pocas_spanku;
+        return nanosleep(&cas, nullptr);
+    }
+    pollfd vstup{STDIN_FILENO, POLLIN, 0};
+    const int n = ppoll(&vstup, 1, ms < 0 ? nullptr : &cas, &maska_cakania());
+    // A terminal that hung up reads as its end: it is a failure, as it was to a read already
+    // waiting when it came.
+    if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {
+        errno = EIO;
+        return -1;
+    }
+    return n;
+}
+
+enum class z_pozadia { nie, zastavili_sme_sa, nech_cita };
+
+// A question read from the background: stop as the read would, and once continued in the
+// foreground, ask again. Where no stop can be had (an orphaned group, SIGTTIN ignored), the read
+// says what the system makes of it.
+z_pozadia citanie_z_pozadia()
+{
+    if (t.druh != terminal_vstupu::vlastny || (t.s != stav::pri_otazke && t.s != stav::zastaveny) ||
+        popredie_podla_jadra(STDIN_FILENO) != popredie::cudzie) {
+        return z_pozadia::nie;
+    }
+    if (ignorovany(SIGTTIN) || !zastav_sa(SIGTTIN, true)) {
+        return z_pozadia::nech_cita;
+    }
+    nastane(udalost::zastavil_sa);
+    return z_pozadia::zastavili_sme_sa;
+}
+
 } // namespace
 
 void sleduj_terminal()
@@ -405,50 +447,29 @@ int pockaj_na_vstup(int ms)
             errno = chyba;
             return -1;
         }
-        // A question read from the background: stop as the read would, and once continued in the
-        // foreground, ask again. Where no stop can be had (an orphaned group, SIGTTIN ignored),
-        // the read says what the system makes of it.
-        if (t.druh == terminal_vstupu::vlastny && (t.s == stav::pri_otazke || t.s == stav::zastaveny) &&
-            popredie_podla_jadra(STDIN_FILENO) == popredie::cudzie) {
-            if (ignorovany(SIGTTIN) || !zastav_sa(SIGTTIN, true)) {
-                return 1;
-            }
-            nastane(udalost::zastavil_sa);
+        switch (citanie_z_pozadia()) {
+        case z_pozadia::nie:
+            break;
+        case z_pozadia::zastavili_sme_sa:
             continue;
+        case z_pozadia::nech_cita:
+            return 1;
         }
-        auto zostava =
-            ms < 0 ? -1
-                   : std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count();
-        zostava = ms < 0 ? -1 : std::max<decltype(zostava)>(zostava, 0);
-        if (t.druh == terminal_vstupu::cez_predka && (zostava < 0 || zostava > kazdych_ms)) {
-            zostava = kazdych_ms;
-        }
-        const timespec cas{static_cast<time_t>(zostava / 1000), static_cast<long>(zostava % 1000) * 1000000L};
-        int n = 0;
-        if (bokom()) {
-            // Neither read nor polled: the shell has the terminal.
-            const so_signalmi pocas_spanku;
-            n = nanosleep(&cas, nullptr);
-        } else {
-            pollfd vstup{STDIN_FILENO, POLLIN, 0};
-            n = ppoll(&vstup, 1, zostava < 0 ? nullptr : &cas, &maska_cakania());
-            // A terminal that hung up reads as its end: it is a failure, as it was to a read
-            // already waiting when it came.
-            if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {
-                errno = EIO;
-                return -1;
-            }
-            pripraveny = n > 0;
-        }
+        const long long zostava =
+            ms < 0
+                ? -1
+                : std::max<long long>(
+                      std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count(),
+                      0);
+        const int n = pozri_na_vstup(zostava);
         // What came while a handler ran, or while a poll that found input ready returned, is
         // still held back: it meets its handler before anything is decided.
         if (n != 0) {
             const so_signalmi prijmi;
         }
         if (n > 0) {
-            continue;
-        }
-        if (n == 0) {
+            pripraveny = true;
+        } else if (n == 0) {
             // Only the looks at a terminal that an ancestor controls cut the time into pieces.
             if (ms >= 0 && (t.druh != terminal_vstupu::cez_predka || hodiny::now() >= koniec)) {
                 return 0;

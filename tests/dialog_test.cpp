@@ -9,6 +9,8 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -16,6 +18,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,6 +265,41 @@ TEST_F(DialogNonBlockingInput, EndsAtTheEndOfTheInputAsAfterAnyOther)
 }
 
 // "--" ends the options, and nothing follows it: the dialogue runs as with no argument.
+// A scripted run put in the background by a shell that exits at once, its replies coming later
+// through a named pipe: nothing of the parent's end may cut it short.
+TEST(DialogParentGone, RunsToTheEnd)
+{
+    if (na_windows()) {
+        GTEST_SKIP() << "a named pipe and sh are POSIX";
+    }
+    const std::string zaklad = ::testing::TempDir() + "cestovka_rodic_" + std::to_string(getpid());
+    const std::string rura = zaklad + ".fifo";
+    const std::string vystup = zaklad + ".out";
+    ASSERT_EQ(mkfifo(rura.c_str(), 0600), 0);
+    std::string prikaz = "sh -c 'exec \"$@\" < " + rura + " > " + vystup + " 2>&1 &' sh";
+    for (const std::string& slovo : prikaz_programu()) {
+        prikaz += " '" + slovo + "'";
+    }
+    ASSERT_EQ(std::system(prikaz.c_str()), 0) << prikaz;
+    {
+        std::ofstream replies(rura);
+        replies << "Chorvatsko\n7\nBratislava\nSplit\nq" << std::flush;
+    }
+    const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
+    std::string obsah;
+    while (obsah.find("klavesu . . .\n") == std::string::npos && std::chrono::steady_clock::now() < koniec) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream subor(vystup);
+        std::ostringstream precitane;
+        precitane << subor.rdbuf();
+        obsah = precitane.str();
+    }
+    EXPECT_NE(obsah.find("cena spolu"), std::string::npos) << obsah;
+    EXPECT_NE(obsah.find("Pokracujte stlacenim lubovolneho klavesu . . .\n"), std::string::npos) << obsah;
+    std::remove(rura.c_str());
+    std::remove(vystup.c_str());
+}
+
 TEST(DialogDoubleDash, RunsTheDialogue)
 {
     nastavenia_behu n;

@@ -907,6 +907,72 @@ INSTANTIATE_TEST_SUITE_P(Menny_priestor, TerminalPidNamespace,
                                            menny_priestor{"UnderShCtrlZFgAndAKey", rodic::unshare_sh, 'z'}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
+// Output held with Ctrl-S at the wait, and a signal from elsewhere: it stops or ends the program
+// at once, as it would one that never touched the terminal, without waiting on the held output.
+struct pri_zadrzanom_vystupe {
+    const char* nazov;
+    int signal;
+};
+
+void PrintTo(const pri_zadrzanom_vystupe& p, std::ostream* os)
+{
+    *os << p.nazov;
+}
+
+class TerminalHeldOutputSignal : public TerminalJob,
+                                 public ::testing::WithParamInterface<pri_zadrzanom_vystupe> {};
+
+TEST_P(TerminalHeldOutputSignal, TakesEffectAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("\x13");
+    kill(program, GetParam().signal);
+    if (GetParam().signal == SIGTSTP) {
+        ASSERT_EQ(hlasenie(), SIGTSTP) << "did not stop while the output was held";
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "stopped with the terminal in one-key mode";
+        pis("\x11");
+        prikaz('f');
+        ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko_vyziev() == 2 && v_rezime_klavesu(); }));
+        ASSERT_TRUE(cakaj_na_citanie());
+        ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+        return;
+    }
+    ASSERT_TRUE(skonci()) << "did not end while the output was held";
+    EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 128 + GetParam().signal) << stav;
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    pis("\x11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Zadrzany_vystup, TerminalHeldOutputSignal,
+                         ::testing::Values(pri_zadrzanom_vystupe{"TermEnds", SIGTERM},
+                                           pri_zadrzanom_vystupe{"TstpStops", SIGTSTP}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
+
+// setsid -w under a caller that ignores hangups, and the parent killed at the wait: the terminal
+// is the shell's from then on. The program does not spin, and ends as a read of a hung-up
+// terminal does under nohup, with its line.
+class TerminalParentGone : public TerminalJob {
+protected:
+    TerminalParentGone()
+    {
+        spustil = rodic::setsid_w;
+        ignorovane = {SIGHUP};
+    }
+};
+
+TEST_F(TerminalParentGone, EndsWithItsLineAndLeavesTheTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    kill(program, SIGKILL);
+    ASSERT_TRUE(skonci()) << "the parent did not end";
+    ASSERT_TRUE(cakaj_a_citaj([this] { return najdi_program(ptsname(pani)) == -1; }))
+        << "the program lives on: " << ::testing::PrintToString(obrazovka);
+    EXPECT_NE(obrazovka.find("cestovka: klaves sa nepodarilo precitat: Input/output error\r\n"),
+              std::string::npos)
+        << obrazovka;
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Drzany_vystup, TerminalHeldOutput,
                          ::testing::Values(po_klavese{"CtrlZStopsAndFgFinishes", "\x1a", true, 0},
                                            po_klavese{"CtrlCEnds", "\x03", false, 128 + SIGINT}),
