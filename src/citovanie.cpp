@@ -1,3 +1,6 @@
+// How a message shows an argument that the program did not take: quoted, with nothing in it
+// that could act on the terminal.
+
 #include "citovanie.h"
 
 #include <cstddef>

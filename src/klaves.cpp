@@ -1,3 +1,5 @@
+// The grammar of keys: how many bytes make the key that they begin with.
+
 #include "klaves.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The air ticket: its record and how it prints itself.
+
 #include "letenka.h"
 
 #include <iostream>

@@ -1,3 +1,6 @@
+// The command line and the dialogue: the four questions, the quote, the closing wait, and the
+// one line that says what failed.
+
 #include "citovanie.h"
 #include "letenka.h"
 #include "pauza.h"

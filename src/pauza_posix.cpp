@@ -1,3 +1,6 @@
+// The closing wait on POSIX: the prompt, then one key read whole, a paste with it, or a line or
+// a byte where no key can be read.
+
 #include "klaves.h"
 #include "pauza.h"
 #include "terminal.h"

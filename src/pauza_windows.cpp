@@ -1,3 +1,5 @@
+// The closing wait on Windows, through the command processor's own pause.
+
 #include "pauza.h"
 
 #include <cstdlib>

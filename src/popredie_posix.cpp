@@ -1,3 +1,6 @@
+// Who holds the terminal's foreground: the kernel's job control, or /proc for a terminal that an
+// ancestor controls.
+
 #include "popredie_posix.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The signal handlers and the masks of the main line: a handler records, and acts at once only
+// where nothing of the terminal is held.
+
 #include "signaly_posix.h"
 
 #include "popredie_posix.h"

@@ -1,3 +1,5 @@
+// The one table of the terminal's states: from each state, at each event, where to and what to do.
+
 #include "stav_terminalu.h"
 
 namespace {

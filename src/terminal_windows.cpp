@@ -1,3 +1,5 @@
+// The terminal on Windows: the console has no job control, so there is nothing to own.
+
 #include "terminal.h"
 
 #include <iostream>

@@ -1,3 +1,5 @@
+// Standard input on POSIX: the replies' buffer, and every read through the owner's one wait.
+
 #include "vstup.h"
 
 #include "terminal.h"

@@ -1,3 +1,5 @@
+// Standard input on Windows: the C library's, with its error kept apart from the end.
+
 #include "vstup.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The tour: its record and how it prints itself.
+
 #include "zajazd.h"
 
 #include <iostream>
