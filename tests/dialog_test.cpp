@@ -265,37 +265,58 @@ TEST_F(DialogNonBlockingInput, EndsAtTheEndOfTheInputAsAfterAnyOther)
 }
 
 // "--" ends the options, and nothing follows it: the dialogue runs as with no argument.
-// A scripted run put in the background by a shell that exits at once, its replies coming later
-// through a named pipe: nothing of the parent's end may cut it short.
+// A scripted run whose parent ends while it runs, its replies coming later through a named pipe,
+// as `sh -c 'cestovka < rura > ponuka &'` leaves it: nothing of the parent's end may cut it short.
 TEST(DialogParentGone, RunsToTheEnd)
 {
     if (na_windows()) {
-        GTEST_SKIP() << "a named pipe and sh are POSIX";
+        GTEST_SKIP() << "a named pipe and fork are POSIX";
     }
     const std::string zaklad = ::testing::TempDir() + "cestovka_rodic_" + std::to_string(getpid());
     const std::string rura = zaklad + ".fifo";
     const std::string vystup = zaklad + ".out";
     ASSERT_EQ(mkfifo(rura.c_str(), 0600), 0);
-    std::string prikaz = "sh -c 'exec \"$@\" < " + rura + " > " + vystup + " 2>&1 &' sh";
-    for (const std::string& slovo : prikaz_programu()) {
-        prikaz += " '" + slovo + "'";
+    std::array<int, 2> koniec_rodica{-1, -1};
+    ASSERT_EQ(pipe(koniec_rodica.data()), 0);
+    const pid_t rodic = fork();
+    ASSERT_GE(rodic, 0);
+    if (rodic == 0) {
+        if (fork() == 0) {
+            const int vstup = open(rura.c_str(), O_RDONLY | O_CLOEXEC);
+            const int von = open(vystup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            dup2(vstup, STDIN_FILENO);
+            dup2(von, STDOUT_FILENO);
+            dup2(von, STDERR_FILENO);
+            spusti_prikaz(prikaz_programu());
+        }
+        char c = 0;
+        _exit(read(koniec_rodica[0], &c, 1) == 1 ? 0 : 1);
     }
-    ASSERT_EQ(std::system(prikaz.c_str()), 0) << prikaz;
-    {
-        std::ofstream replies(rura);
-        replies << "Chorvatsko\n7\nBratislava\nSplit\nq" << std::flush;
-    }
-    const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
-    std::string obsah;
-    while (obsah.find("klavesu . . .\n") == std::string::npos && std::chrono::steady_clock::now() < koniec) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close(koniec_rodica[0]);
+    std::ofstream odpovede(rura);
+    const auto obsah = [&] {
         std::ifstream subor(vystup);
         std::ostringstream precitane;
         precitane << subor.rdbuf();
-        obsah = precitane.str();
-    }
-    EXPECT_NE(obsah.find("cena spolu"), std::string::npos) << obsah;
-    EXPECT_NE(obsah.find("Pokracujte stlacenim lubovolneho klavesu . . .\n"), std::string::npos) << obsah;
+        return precitane.str();
+    };
+    const auto cakaj_na = [&](const std::string& text) {
+        const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
+        while (obsah().find(text) == std::string::npos && std::chrono::steady_clock::now() < koniec) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return obsah().find(text) != std::string::npos;
+    };
+    // The program runs, and asks: now its parent ends.
+    EXPECT_TRUE(cakaj_na("zadaj destinaciu")) << obsah();
+    EXPECT_EQ(write(koniec_rodica[1], "x", 1), 1);
+    close(koniec_rodica[1]);
+    int stav_rodica = 0;
+    EXPECT_EQ(waitpid(rodic, &stav_rodica, 0), rodic);
+    odpovede << "Chorvatsko\n7\nBratislava\nSplit\nq" << std::flush;
+    odpovede.close();
+    EXPECT_TRUE(cakaj_na("Pokracujte stlacenim lubovolneho klavesu . . .\n")) << obsah();
+    EXPECT_NE(obsah().find("cena spolu"), std::string::npos) << obsah();
     std::remove(rura.c_str());
     std::remove(vystup.c_str());
 }
