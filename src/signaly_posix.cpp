@@ -57,6 +57,15 @@ sigset_t nase()
     return s;
 }
 
+sigset_t zastavenia()
+{
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTTIN);
+    sigaddset(&s, SIGTTOU);
+    return s;
+}
+
 extern "C" void zaznamenaj(int signal)
 {
     const int ulozene_errno = errno;
@@ -144,40 +153,21 @@ const sigset_t& maska_cakania()
     return maska_volajuceho;
 }
 
-bez_signalov::bez_signalov()
+maska::maska(int ako, const sigset_t& signaly)
 {
-    const sigset_t vsetky = nase();
-    sigprocmask(SIG_BLOCK, &vsetky, &predtym);
+    sigprocmask(ako, &signaly, &predtym);
 }
 
-bez_signalov::~bez_signalov()
+maska::~maska()
 {
     sigprocmask(SIG_SETMASK, &predtym, nullptr);
 }
 
-so_signalmi::so_signalmi()
-{
-    sigprocmask(SIG_SETMASK, &maska_volajuceho, &predtym);
-}
+bez_signalov::bez_signalov() : maska(SIG_BLOCK, nase()) {}
 
-so_signalmi::~so_signalmi()
-{
-    sigprocmask(SIG_SETMASK, &predtym, nullptr);
-}
+so_signalmi::so_signalmi() : maska(SIG_SETMASK, maska_volajuceho) {}
 
-so_zastaveniami::so_zastaveniami()
-{
-    sigset_t zastavenia;
-    sigemptyset(&zastavenia);
-    sigaddset(&zastavenia, SIGTTIN);
-    sigaddset(&zastavenia, SIGTTOU);
-    sigprocmask(SIG_UNBLOCK, &zastavenia, &predtym);
-}
-
-so_zastaveniami::~so_zastaveniami()
-{
-    sigprocmask(SIG_SETMASK, &predtym, nullptr);
-}
+so_zastaveniami::so_zastaveniami() : maska(SIG_UNBLOCK, zastavenia()) {}
 
 bool zastav_sa(int signal, bool cela_skupina)
 {

@@ -26,48 +26,37 @@ bool prisiel_signal();
 // The mask that lets every signal through, for the one wait of the main line.
 const sigset_t& maska_cakania();
 
-// Holds the signals back, as the main line does between its looks at what came.
-class bez_signalov {
+// A signal mask for as long as it lives; the mask before it comes back after.
+class maska {
 public:
-    bez_signalov();
-    ~bez_signalov();
-    bez_signalov(const bez_signalov&) = delete;
-    bez_signalov& operator=(const bez_signalov&) = delete;
-    bez_signalov(bez_signalov&&) = delete;
-    bez_signalov& operator=(bez_signalov&&) = delete;
+    ~maska();
+    maska(const maska&) = delete;
+    maska& operator=(const maska&) = delete;
+    maska(maska&&) = delete;
+    maska& operator=(maska&&) = delete;
+
+protected:
+    maska(int ako, const sigset_t& signaly);
 
 private:
     sigset_t predtym{};
+};
+
+// Holds the signals back, as the main line does between its looks at what came.
+struct bez_signalov : maska {
+    bez_signalov();
 };
 
 // Lets every signal through for the length of one call: a write that output held by Ctrl-S
 // keeps waiting, or a sleep.
-class so_signalmi {
-public:
+struct so_signalmi : maska {
     so_signalmi();
-    ~so_signalmi();
-    so_signalmi(const so_signalmi&) = delete;
-    so_signalmi& operator=(const so_signalmi&) = delete;
-    so_signalmi(so_signalmi&&) = delete;
-    so_signalmi& operator=(so_signalmi&&) = delete;
-
-private:
-    sigset_t predtym{};
 };
 
 // Lets through, for the length of one call that reads or changes the terminal, the stops that the
 // kernel sends a program that does so from the background: held back, they would turn into EIO.
-class so_zastaveniami {
-public:
+struct so_zastaveniami : maska {
     so_zastaveniami();
-    ~so_zastaveniami();
-    so_zastaveniami(const so_zastaveniami&) = delete;
-    so_zastaveniami& operator=(const so_zastaveniami&) = delete;
-    so_zastaveniami(so_zastaveniami&&) = delete;
-    so_zastaveniami& operator=(so_zastaveniami&&) = delete;
-
-private:
-    sigset_t predtym{};
 };
 
 // Async-signal-safe: the handlers use them too.

@@ -122,22 +122,6 @@ TEST(DialogPrices, AreTheGeneratorsFirstTwoDrawsSeededWithTheClock)
     GTEST_SKIP() << "the clock moved on during every run";
 }
 
-// CPU time that a process has used so far, from /proc/PID/stat: utime and stime, in clock ticks.
-long cas_procesora(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string riadok;
-    std::getline(stat, riadok);
-    // After the command's name in parentheses, utime and stime are the 12th and 13th fields.
-    std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
-    std::string pole;
-    long utime = 0;
-    long stime = 0;
-    for (int i = 1; i <= 11 && polia >> pole; ++i) {}
-    polia >> utime >> stime;
-    return utime + stime;
-}
-
 // An input that another program left non-blocking, from a writer that takes its time: every read
 // would say "try again" at once. The program must wait for each reply without spinning, take the
 // replies as they come, and not hang with its output into a pipe.

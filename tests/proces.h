@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 struct beh {
     std::string vystup;       // everything written to standard output
     std::string chyby;        // everything written to standard error
@@ -55,6 +57,9 @@ std::vector<std::string> co_robia(const std::string& cesta);
 // Whether any of them waits in a read of it, or in a poll: the descriptors of a poll lie in the
 // process's memory, so any poll will do. A program that reads there has done whatever came before.
 bool niekto_cita(const std::string& cesta);
+
+// CPU time that a process has used so far, in clock ticks.
+long cas_procesora(pid_t pid);
 
 // Feeds `vstup` to standard input and closes it.
 beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia = {});

@@ -796,22 +796,6 @@ pid_t najdi_program(const std::string& terminal)
     return -1;
 }
 
-// CPU time that a process has used, in clock ticks.
-long tiky(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string riadok;
-    std::getline(stat, riadok);
-    std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
-    std::string pole;
-    long spolu = 0;
-    // utime and stime are the 12th and 13th fields after the name.
-    for (int i = 1; i <= 13 && polia >> pole; ++i) {
-        spolu += i >= 12 ? std::stol(pole) : 0;
-    }
-    return spolu;
-}
-
 // setsid -f from a shell that stays: no ancestor of the program controls the terminal, and the
 // shell that does reads it beside the program. The wait takes nothing from it and leaves it no
 // one-key mode: it ends once the prompt is out.
@@ -889,9 +873,9 @@ TEST_P(TerminalPidNamespace, BehavesAsUnderAShell)
     ASSERT_TRUE(cakaj_kym([this] { return necitane() == 3; })) << "the shell's line was read";
     tcflush(sluha, TCIFLUSH); // the shell reads its line
     const pid_t p = najdi_program(terminal_programu);
-    const long pred = tiky(p);
+    const long pred = cas_procesora(p);
     std::this_thread::sleep_for(2s);
-    EXPECT_LT(tiky(p) - pred, 5) << "spins while the shell has the terminal";
+    EXPECT_LT(cas_procesora(p) - pred, 5) << "spins while the shell has the terminal";
     prikaz('f');
     ASSERT_TRUE(cakaj_kym([this] { return stale_bezi() && kolko_vyziev() == 2 && v_rezime_klavesu(); }))
         << "not taken again, with the prompt shown again, after fg: " << ::testing::PrintToString(obrazovka);
