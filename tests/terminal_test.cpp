@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -149,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
                {"\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"},
                po_case_na_zvysok}),
     [](const auto& info) { return std::string(info.param.nazov); });
+
+// A marked paste larger than the terminal's own buffer, already waiting in full when the program
+// reads it: every read comes as full as the terminal can make it, beside what the program holds
+// of the closing mark.
+TEST_F(Terminal, ReadsAMarkedPasteThatFillsTheTerminalsBuffer)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    // The terminal takes in only so much for a reader that is stopped: the rest is written once it
+    // reads again.
+    std::thread vlozenie([this] { pis("\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"); });
+    int caka = 0;
+    const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
+    while (ioctl(sluha, FIONREAD, &caka) == 0 && caka < 4000 && std::chrono::steady_clock::now() < koniec) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    vlozenie.join();
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "") << "part of the paste was left for the shell";
+}
 
 // A dumb terminal would show the request to mark pastes: it is not asked, and a paste there is
 // read until nothing more comes for a while.
