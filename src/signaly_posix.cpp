@@ -133,14 +133,14 @@ void drzime_terminal(bool drzime)
 
 int dalsi_signal()
 {
-    for (const std::size_t m : poradie) {
-        if ((prisli & bit(m)) != 0) {
-            prisli = prisli & ~bit(m);
-            // SIGSTOP is never caught: it stands for a stop that the system's own action made.
-            return m == zastavil_sa_hned ? SIGSTOP : signaly.at(m);
-        }
+    const auto* prislo =
+        std::find_if(poradie.begin(), poradie.end(), [](std::size_t m) { return (prisli & bit(m)) != 0; });
+    if (prislo == poradie.end()) {
+        return 0;
     }
-    return 0;
+    prisli = prisli & ~bit(*prislo);
+    // SIGSTOP is never caught: it stands for a stop that the system's own action made.
+    return *prislo == zastavil_sa_hned ? SIGSTOP : signaly.at(*prislo);
 }
 
 bool prisiel_signal()
@@ -225,5 +225,8 @@ void skonci_sa(int signal)
     sigaddset(&len_tento, signal);
     sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
     raise(signal);
+    // cppcheck takes raise for a function that never returns; it does return where the kernel
+    // spares the first process of a PID namespace its own signal.
+    // cppcheck-suppress unreachableCode
     _exit(128 + signal);
 }

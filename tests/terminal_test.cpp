@@ -161,14 +161,14 @@ TEST_F(Terminal, ReadsAMarkedPasteThatFillsTheTerminalsBuffer)
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
     // The terminal takes in only so much for a reader that is stopped: the rest is written once it
     // reads again.
-    std::thread vlozenie([this] { pis("\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"); });
+    std::thread pisatel([this] { pis("\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"); });
     int caka = 0;
     const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
     while (ioctl(sluha, FIONREAD, &caka) == 0 && caka < 4000 && std::chrono::steady_clock::now() < koniec) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(kill(pid, SIGCONT), 0);
-    vlozenie.join();
+    pisatel.join();
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
     EXPECT_EQ(zvysok_vstupu(), "") << "part of the paste was left for the shell";
