@@ -802,6 +802,14 @@ pid_t najdi_program(const std::string& terminal)
 class TerminalDetached : public Terminal {
 protected:
     TerminalDetached() { spustil = rodic::setsid_f; }
+
+    void SetUp() override
+    {
+        if (!spustac().empty()) {
+            GTEST_SKIP() << "the program's process is the launcher's, under the launcher's name";
+        }
+        Terminal::SetUp();
+    }
 };
 
 TEST_F(TerminalDetached, TheWaitTakesNothingFromTheShellsTerminal)
@@ -842,6 +850,9 @@ protected:
 
     void SetUp() override
     {
+        if (!spustac().empty()) {
+            GTEST_SKIP() << "a launcher would be the namespace's first process, not the program";
+        }
         if (std::system("unshare -pf --mount-proc true >/dev/null 2>&1") != 0) {
             GTEST_SKIP() << "no PID namespace can be made here (it takes root)";
         }
@@ -941,6 +952,14 @@ protected:
     {
         spustil = rodic::setsid_w;
         ignorovane = {SIGHUP};
+    }
+
+    void SetUp() override
+    {
+        if (!spustac().empty()) {
+            GTEST_SKIP() << "the program's process is the launcher's, under the launcher's name";
+        }
+        TerminalJob::SetUp();
     }
 };
 
