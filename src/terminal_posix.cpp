@@ -90,7 +90,8 @@ int napis(std::string_view text, std::size_t* zapisane = nullptr)
 bool berie_hned()
 {
     pollfd obrazovka{t.obrazovka, POLLOUT, 0};
-    return poll(&obrazovka, 1, 0) == 1 && (obrazovka.revents & POLLOUT) != 0;
+    const timespec hned{};
+    return ppoll(&obrazovka, 1, &hned, nullptr) == 1 && (obrazovka.revents & POLLOUT) != 0;
 }
 
 // The screen is ours to write to while the shell does not hold the terminal.
@@ -339,21 +340,19 @@ bool ziadat_znacky()
            fstat(t.obrazovka, &vystup) == 0 && vstup.st_rdev == vystup.st_rdev;
 }
 
-// One look at the input, for at most `ms` (-1: no limit), with the signals let in: a sleep while the
-// shell has the terminal, else a poll. As poll: ready, 0 when the time is up, or -1 with errno.
+// One look at the input, for at most `ms` (-1: no limit), with the signals let in as it begins: a
+// poll of nothing while the shell has the terminal, else of the input. As poll: ready, 0 when the
+// time is up, or -1 with errno.
 int pozri_na_vstup(long long ms)
 {
     if (t.druh == terminal_vstupu::cez_predka && (ms < 0 || ms > kazdych_ms)) {
         ms = kazdych_ms;
     }
     const timespec cas{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    if (bokom()) {
-        // Neither read nor polled: the shell has the terminal.
-        const so_signalmi pocas_spanku;
-        return nanosleep(&cas, nullptr);
-    }
+    // Neither read nor polled while the shell has the terminal: the wait is a sleep then.
+    const nfds_t kolko = bokom() ? 0 : 1;
     pollfd vstup{STDIN_FILENO, POLLIN, 0};
-    const int n = ppoll(&vstup, 1, ms < 0 ? nullptr : &cas, &maska_cakania());
+    const int n = ppoll(&vstup, kolko, ms < 0 ? nullptr : &cas, &maska_cakania());
     // A terminal that hung up reads as its end: it is a failure, as it was to a read already
     // waiting when it came.
     if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {

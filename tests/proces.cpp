@@ -75,10 +75,13 @@ std::vector<std::string> co_robia(const std::string& cesta)
         std::ifstream subor(proces.path() / "syscall");
         std::string cislo;
         std::string fd;
-        subor >> cislo >> fd;
-        volania.push_back(cislo == std::to_string(SYS_read) && fd == "0x0" ? "read"
-                          : cislo == std::to_string(SYS_ppoll)             ? "poll"
-                          : cislo == std::to_string(SYS_clock_nanosleep)   ? "sleep"
+        std::string kolko;
+        subor >> cislo >> fd >> kolko;
+        // A poll of no descriptor is a sleep.
+        volania.push_back(cislo == std::to_string(SYS_read) && fd == "0x0"       ? "read"
+                          : cislo == std::to_string(SYS_ppoll) && kolko == "0x0" ? "sleep"
+                          : cislo == std::to_string(SYS_ppoll)                   ? "poll"
+                          : cislo == std::to_string(SYS_clock_nanosleep)         ? "sleep"
 #if defined(SYS_poll)
                           : cislo == std::to_string(SYS_poll)      ? "poll"
                           : cislo == std::to_string(SYS_nanosleep) ? "sleep"

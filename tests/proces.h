@@ -50,8 +50,8 @@ std::vector<std::string> prikaz_programu(const std::vector<std::string>& argumen
 [[noreturn]] void spusti_prikaz(std::vector<std::string> prikaz);
 
 // What each process whose standard input is the terminal `cesta` is doing, as the kernel shows the
-// system call that a process is blocked in: "read" (of its standard input), "poll", "sleep", or
-// the call's number ("running" while it runs).
+// system call that a process is blocked in: "read" (of its standard input), "poll", "sleep" (a poll
+// of no descriptor too), or the call's number ("running" while it runs).
 std::vector<std::string> co_robia(const std::string& cesta);
 
 // Whether any of them waits in a read of it, or in a poll: the descriptors of a poll lie in the
