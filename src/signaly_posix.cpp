@@ -27,6 +27,7 @@ volatile std::sig_atomic_t prisli = 0; // a bit for each signal that came, by it
 volatile std::sig_atomic_t drzany = 0; // the terminal is held: the handlers only record
 std::array<struct sigaction, signaly.size()> povodne_akcie{};
 sigset_t maska_volajuceho{};
+bool chytene = false; // the handlers are ours: from chytaj_signaly to vrat_signaly
 // A group that leads its session (the command of a window of its own) is orphaned: the kernel
 // drops its stops, so a stop must change nothing there.
 bool vedieme_relaciu = false;
@@ -100,6 +101,7 @@ void chytaj_signaly()
     // Inside a PID namespace whose leaders are outside it, both are 0: no leader of ours.
     vedieme_relaciu = getsid(0) != 0 && getsid(0) == getpgrp();
     sigprocmask(SIG_SETMASK, nullptr, &maska_volajuceho);
+    chytene = true;
     for (std::size_t i = 0; i < signaly.size(); ++i) {
         sigaction(signaly.at(i), nullptr, &povodne_akcie.at(i));
         // A signal the caller chose to ignore stays ignored.
@@ -111,6 +113,7 @@ void chytaj_signaly()
 
 void vrat_signaly()
 {
+    chytene = false;
     for (std::size_t i = 0; i < signaly.size(); ++i) {
         sigaction(signaly.at(i), &povodne_akcie.at(i), nullptr);
     }
@@ -148,19 +151,23 @@ bool prisiel_signal()
     return prisli != 0;
 }
 
-const sigset_t& maska_cakania()
+const sigset_t* maska_cakania()
 {
-    return maska_volajuceho;
+    return chytene ? &maska_volajuceho : nullptr;
 }
 
-maska::maska(int ako, const sigset_t& signaly)
+maska::maska(int ako, const sigset_t& signaly) : zmenena(chytene)
 {
-    sigprocmask(ako, &signaly, &predtym);
+    if (zmenena) {
+        sigprocmask(ako, &signaly, &predtym);
+    }
 }
 
 maska::~maska()
 {
-    sigprocmask(SIG_SETMASK, &predtym, nullptr);
+    if (zmenena) {
+        sigprocmask(SIG_SETMASK, &predtym, nullptr);
+    }
 }
 
 bez_signalov::bez_signalov() : maska(SIG_BLOCK, nase()) {}

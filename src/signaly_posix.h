@@ -8,7 +8,8 @@
 // This is all the state that the handlers share with the main line.
 
 // Takes over every one of them that the caller does not ignore; `vrat_signaly` puts back the
-// caller's actions.
+// caller's actions. Until they are taken over, no mask below changes anything: there is nothing
+// of ours to hold back.
 void chytaj_signaly();
 void vrat_signaly();
 bool ignorovany(int signal);
@@ -23,8 +24,9 @@ int dalsi_signal();
 // Whether any came, for a call that they interrupted.
 bool prisiel_signal();
 
-// The mask that lets every signal through, for the one wait of the main line.
-const sigset_t& maska_cakania();
+// The mask that lets every signal through, for the one wait of the main line; nullptr, the mask
+// as it is, while the handlers are not ours.
+const sigset_t* maska_cakania();
 
 // A signal mask for as long as it lives; the mask before it comes back after.
 class maska {
@@ -39,6 +41,7 @@ protected:
     maska(int ako, const sigset_t& signaly);
 
 private:
+    bool zmenena; // the handlers are ours, and the mask was set
     sigset_t predtym{};
 };
 
@@ -48,7 +51,7 @@ struct bez_signalov : maska {
 };
 
 // Lets every signal through for the length of one call: a write that output held by Ctrl-S
-// keeps waiting, or a sleep.
+// keeps waiting.
 struct so_signalmi : maska {
     so_signalmi();
 };

@@ -52,6 +52,7 @@ struct {
     bool znacky_zapnute = false; // asked for, and not yet asked off
     int chyba_vratenia = 0;      // errno of the first give-back that failed
     int prevzatia = 0;
+    bool signaly_nase = false; // the handlers are ours until the end
 } t;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -352,7 +353,7 @@ int pozri_na_vstup(long long ms)
     // Neither read nor polled while the shell has the terminal: the wait is a sleep then.
     const nfds_t kolko = bokom() ? 0 : 1;
     pollfd vstup{STDIN_FILENO, POLLIN, 0};
-    const int n = ppoll(&vstup, kolko, ms < 0 ? nullptr : &cas, &maska_cakania());
+    const int n = ppoll(&vstup, kolko, ms < 0 ? nullptr : &cas, maska_cakania());
     // A terminal that hung up reads as its end: it is a failure, as it was to a read already
     // waiting when it came.
     if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {
@@ -386,7 +387,12 @@ void sleduj_terminal()
 {
     t.obrazovka = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : -1;
     t.druh = zisti_terminal_vstupu();
-    chytaj_signaly();
+    // With no terminal to give back or to show a prompt on again, a signal has nothing of ours to
+    // wait for: the caller's actions stand.
+    t.signaly_nase = t.druh != terminal_vstupu::ziadny || t.obrazovka >= 0;
+    if (t.signaly_nase) {
+        chytaj_signaly();
+    }
 }
 
 void pytame_sa(std::string_view otazka)
@@ -516,7 +522,9 @@ int pusti_terminal()
 {
     const bez_signalov drz;
     nastane(udalost::koniec_cakania);
-    vrat_signaly();
+    if (t.signaly_nase) {
+        vrat_signaly();
+    }
     // What came after the last look meets the caller's own actions, as it would have without us.
     for (int signal = dalsi_signal(); signal != 0; signal = dalsi_signal()) {
         if (signal != SIGCONT && signal != SIGSTOP) {
