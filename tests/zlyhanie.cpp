@@ -1,20 +1,24 @@
 // Loaded ahead of the C library into the program, this fails one call the program makes, chosen by
 // CESTOVKA_ZLYHANIE: "CALL FD N CAUSE", or several such separated by ';'. CALL is read, write,
-// poll, tcgetattr, tcsetattr or ioctl (any other request) on descriptor FD, or malloc (FD 0);
-// N counts the calls of that kind from 1, or is "potom" for every such call once another has been
-// failed; CAUSE is an errno name, or "kratko" for a read or write of half the bytes asked for.
+// poll, tcgetattr, tcsetattr or ioctl (any other request) on descriptor FD, where FD 3 stands for
+// every descriptor past the standard three; sleep (a poll of no descriptor), open or malloc, with
+// FD 0; N counts the calls of that kind from 1, or is "potom" for every such call once another has
+// been failed; CAUSE is an errno name, or "kratko" for a read or write of half the bytes asked
+// for, and of 40 at most.
 // Each numbered failure it makes is written as a line to the file that CESTOVKA_ZLYHANIE_ZAZNAM
 // names: the call, its descriptor, N, 1 when the closing prompt had gone out before it, else 0, and
 // for a write, what it was to write up to its first line end, for tcsetattr "vracia" when it was
 // to put back line mode and "berie" otherwise. Armed, it writes "pripraveny" there first.
 //
 // The C library and the C++ streams write through calls of their own that no interposed function
-// sees, so the system calls are caught in the kernel instead: a seccomp filter traps read, write
-// and ioctl on descriptors 0 to 2 and every poll, and the SIGSYS handler answers for the kernel.
+// sees, so the system calls are caught in the kernel instead: a seccomp filter traps write and
+// ioctl on descriptors 0 to 2, and every read, poll and open, and the SIGSYS handler answers for
+// the kernel.
 // Its own calls carry a mark in their sixth argument, which those calls do not use, and pass.
 
 #include "priciny.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -45,9 +49,21 @@ extern "C" void* __libc_malloc(std::size_t velkost);
 
 namespace {
 
-enum volanie { v_read, v_write, v_poll, v_tcgetattr, v_tcsetattr, v_ioctl, v_malloc, pocet_volani };
-constexpr std::array<const char*, pocet_volani> mena{"read",      "write", "poll",  "tcgetattr",
-                                                     "tcsetattr", "ioctl", "malloc"};
+enum volanie {
+    v_read,
+    v_write,
+    v_poll,
+    v_tcgetattr,
+    v_tcsetattr,
+    v_ioctl,
+    v_sleep,
+    v_open,
+    v_malloc,
+    pocet_volani
+};
+constexpr std::array<const char*, pocet_volani> mena{"read",  "write", "poll", "tcgetattr", "tcsetattr",
+                                                     "ioctl", "sleep", "open", "malloc"};
+constexpr int ine_fd = 3; // every descriptor past the standard three
 
 struct zasah {
     volanie co;
@@ -58,7 +74,7 @@ struct zasah {
 
 std::array<zasah, 4> zasahy{};
 std::size_t pocet_zasahov = 0;
-std::array<std::array<long, 3>, pocet_volani> napocitane{};
+std::array<std::array<long, ine_fd + 1>, pocet_volani> napocitane{};
 int zaznam = -1;
 bool pripraveny = false;
 bool zasiahnute = false;
@@ -102,9 +118,10 @@ void zapis_cislo(long cislo)
 // The failure to make for this call, or nullptr; counts the call either way.
 const zasah* najdi(volanie co, int fd)
 {
-    if (fd < 0 || fd > 2) {
+    if (fd < 0) {
         return nullptr;
     }
+    fd = fd > ine_fd ? ine_fd : fd;
     const long n = ++napocitane[co][static_cast<std::size_t>(fd)];
     for (std::size_t i = 0; i < pocet_zasahov; ++i) {
         const zasah& z = zasahy[i];
@@ -181,7 +198,9 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
             zapis_text(riadkovy ? " vracia" : " berie");
         }
     } else if (nr == SYS_poll || nr == SYS_ppoll) {
-        z = najdi(v_poll, reinterpret_cast<const pollfd*>(a0)->fd);
+        z = a1 == 0 ? najdi(v_sleep, 0) : najdi(v_poll, reinterpret_cast<const pollfd*>(a0)->fd);
+    } else if (nr == SYS_openat) {
+        z = najdi(v_open, 0);
     }
     if (z != nullptr && z->n != 0) {
         zapis_text("\n");
@@ -191,7 +210,8 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
         vysledok = -z->pricina;
     } else {
         if (z != nullptr) {
-            a2 = a2 > 1 ? a2 / 2 : a2;
+            constexpr long najviac = 40;
+            a2 = a2 > 1 ? std::min(a2 / 2, najviac) : a2;
         }
         vysledok = skutocne(nr, a0, a1, a2, a3, a4);
         if (nr == SYS_write && a0 == 1 && vysledok > 0 &&
@@ -218,16 +238,17 @@ bool zapni_filter()
         return static_cast<unsigned>(offsetof(seccomp_data, args) + i * 8 + (horna ? 4 : 0));
     };
     // Jump offsets count from the next instruction; the last two are the answers.
-    std::array<sock_filter, 19> filter{{
+    std::array<sock_filter, 20> filter{{
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, arg(5, false)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, znacka, 12, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, znacka, 13, 0),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_poll, 11, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ppoll, 10, 0),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_poll, 12, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ppoll, 11, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 10, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_read, 9, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 2, 0),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),

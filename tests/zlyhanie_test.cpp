@@ -143,12 +143,36 @@ bool cakajuci_signal(pid_t proces, int signal)
     return (cakajuce & (1ULL << static_cast<unsigned>(signal - 1))) != 0;
 }
 
-// The program as the command of a terminal window of its own. The replies are typed at once, with
-// the terminal's echo off, so that nothing the test types can land among what the program writes.
-// The key comes once the program has read every reply and waits for more: "q" in one-key mode, a
-// line in a wait that could not take the terminal. With a paste behind the key, the reads and
-// polls that drain it fail in their turn too.
-koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozenim)
+// Where the program meets its terminal.
+enum class na_com {
+    terminal,             // the command of a terminal window of its own
+    neblokujuci_terminal, // the same, left non-blocking by another program
+    pod_strazcom,         // in a session of its own, its parent the terminal's controller, as setsid -w
+};
+
+// Runs the command in a session of its own and ends as it ended, as setsid -w does.
+[[noreturn]] void ako_setsid_w(const std::vector<std::string>& prikaz)
+{
+    const pid_t dieta = fork();
+    if (dieta == 0) {
+        setsid();
+        spusti_prikaz(prikaz);
+    }
+    int stav = 0;
+    while (waitpid(dieta, &stav, 0) < 0 && errno == EINTR) {}
+    if (WIFSIGNALED(stav)) {
+        signal(WTERMSIG(stav), SIG_DFL);
+        raise(WTERMSIG(stav));
+    }
+    _exit(WIFEXITED(stav) ? WEXITSTATUS(stav) : 1);
+}
+
+// The program on a terminal. The replies are typed at once, with the terminal's echo off, so that
+// nothing the test types can land among what the program writes. The key comes once the program
+// has read every reply and waits for more: "q" in one-key mode, a line in a wait that could not
+// take the terminal. With a paste behind the key, the reads and polls that drain it fail in their
+// turn too.
+koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
 {
     const so_zlyhanim zlyhanie(zadanie);
     koniec k;
@@ -172,10 +196,13 @@ koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozeni
         }
         close(sluha);
         close(pani);
-        if (neblokujuci) {
+        if (kde == na_com::neblokujuci_terminal) {
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         setenv("TERM", "xterm", 1);
+        if (kde == na_com::pod_strazcom) {
+            ako_setsid_w(prikaz);
+        }
         spusti_prikaz(prikaz);
     }
     const auto pis = [pani](const std::string& text) {
@@ -186,7 +213,8 @@ koniec na_terminali(const std::string& zadanie, bool neblokujuci, bool s_vlozeni
     pis(napisane);
     const auto koniec_lehoty = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
     bool klaves = false;
-    bool pokracovanie = false;
+    // Its parent would take a SIGCONT meant for the program.
+    bool pokracovanie = kde == na_com::pod_strazcom;
     int stav = 0;
     bool skoncil = false;
     for (;;) {
@@ -248,7 +276,11 @@ const std::array<std::string, 4> otazky{"zadaj destinaciu", "zadaj pd", "odkial"
 // failure changes nothing the user sees.
 std::optional<std::string> co_zlyhalo(const zasah& z)
 {
-    if (z.volanie == "read" || z.volanie == "poll") {
+    // A look at /proc that fails tells nothing, and changes nothing.
+    if (z.volanie == "open" || (z.volanie == "read" && z.fd > 2)) {
+        return std::nullopt;
+    }
+    if (z.volanie == "read" || z.volanie == "poll" || z.volanie == "sleep") {
         return z.po_vyzve ? "klaves sa nepodarilo precitat" : "odpoved sa nepodarilo precitat";
     }
     if (z.volanie == "write" && z.ostatok == "\x1b[?2004h") {
@@ -370,23 +402,30 @@ protected:
     {
         bool zasiahnute = false;
         // Through a pipe, at a terminal, and for the calls that read, at one that another program
-        // left non-blocking and with a paste behind the key.
+        // left non-blocking and with a paste behind the key. The looks at /proc are made only
+        // under a parent that controls the terminal.
         const std::string volanie = GetParam().volanie;
-        const bool cita = volanie == "read" || volanie == "poll";
-        for (const int cesta : {0, 1, 2}) {
+        const bool cita = (volanie == "read" && GetParam().fd < 3) || volanie == "poll";
+        const bool v_proc = volanie == "open" || (volanie == "read" && GetParam().fd == 3);
+        for (const int cesta : {0, 1, 2, 3}) {
             const bool terminal = cesta > 0;
-            if (cesta == 2 && !cita) {
-                break;
+            if ((cesta == 2 && !cita) || (cesta == 3) != v_proc) {
+                continue;
             }
             for (long n = 1;; ++n) {
                 std::ostringstream zadanie_text;
                 zadanie_text << GetParam().volanie << ' ' << GetParam().fd << ' ' << n << ' ' << pricina
                              << k_tomu;
                 const std::string zadanie = zadanie_text.str();
-                constexpr std::array<const char*, 3> kde{" through a pipe", " at a terminal",
-                                                         " at a non-blocking terminal"};
+                constexpr std::array<const char*, 4> kde{" through a pipe", " at a terminal",
+                                                         " at a non-blocking terminal",
+                                                         " under a parent that controls the terminal"};
+                constexpr std::array<na_com, 4> terminaly{na_com::terminal, na_com::terminal,
+                                                          na_com::neblokujuci_terminal, na_com::pod_strazcom};
                 SCOPED_TRACE(zadanie + kde.at(static_cast<std::size_t>(cesta)));
-                koniec k = terminal ? na_terminali(zadanie, cesta == 2, cita) : cez_ruru(zadanie);
+                koniec k = terminal
+                               ? na_terminali(zadanie, terminaly.at(static_cast<std::size_t>(cesta)), cita)
+                               : cez_ruru(zadanie);
                 if (k_tomu.find(" potom ") != std::string::npos) {
                     zasah potom;
                     std::string slovo;
@@ -440,7 +479,9 @@ INSTANTIATE_TEST_SUITE_P(
         druh{"TerminalModesReadOnTheOutput", "tcgetattr", 1, {"EIO", "EBADF"}, nullptr},
         druh{"TerminalModesSet", "tcsetattr", 0, {"EIO", "EINTR"}, nullptr},
         druh{"OtherTerminalControl", "ioctl", 0, {"EIO", "EBADF"}, nullptr},
-        druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr}),
+        druh{"Allocation", "malloc", 0, {"ENOMEM"}, nullptr},
+        druh{"OpenOfAParentsProcEntry", "open", 0, {"EACCES", "EMFILE", "ENFILE", "ENOMEM"}, nullptr},
+        druh{"ReadOfAParentsProcEntry", "read", 3, {"EIO", "ENOMEM", "EINTR", "EAGAIN", "kratko"}, nullptr}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // Whether the program is loaded by the dynamic loader: it has an interpreter to name.
