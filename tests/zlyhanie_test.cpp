@@ -325,6 +325,15 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
         povedane = co_zlyhalo(potom);
         povedana_pricina = k.pricina_potom;
     }
+    // A call cut short or interrupted goes on, and what fails it then is the cause. A request to
+    // mark pastes cut short has left the terminal not as it was: its rest failing is a failure to
+    // give the terminal back.
+    if (k.potom && prechodna(pricina) && !k.zasahy.empty()) {
+        if (k.zasahy.front().ostatok == "\x1b[?2004h" && pricina == "kratko") {
+            povedane = "terminal sa nepodarilo vratit do povodneho stavu";
+        }
+        povedana_pricina = povedane ? k.pricina_potom : pricina;
+    }
     const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
     if (k.kod == 0) {
         EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << *prve;
@@ -352,7 +361,7 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                                  std::strerror(cislo_priciny(povedana_pricina.c_str())) + "\n");
         }
     }
-    const bool vratenie_zlyhalo = prve == "terminal sa nepodarilo vratit do povodneho stavu";
+    const bool vratenie_zlyhalo = povedane == "terminal sa nepodarilo vratit do povodneho stavu";
     EXPECT_TRUE(k.terminal_ako_predtym || vratenie_zlyhalo) << "the terminal was left changed";
     // Once every write to the terminal fails, so does the request to stop marking pastes.
     const bool vystup_zlyhava = k.potom && k.potom->volanie == "write" && k.potom->fd == STDOUT_FILENO;
@@ -462,6 +471,10 @@ TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
     // Interrupted every time, with no signal behind it: the wait must not spin for ever.
     if (std::string(GetParam().volanie) == "poll") {
         zamet("EINTR", ";poll 0 potom EINTR");
+    }
+    // A write cut short, and the terminal gone behind it: what got out is no success.
+    if (std::string(GetParam().volanie) == "write" && GetParam().fd == STDOUT_FILENO) {
+        zamet("kratko", ";write 1 potom EIO");
     }
 }
 
