@@ -3,8 +3,9 @@
 // poll, tcgetattr, tcsetattr or ioctl (any other request) on descriptor FD, where FD 3 stands for
 // every descriptor past the standard three; sleep (a poll of no descriptor), open or malloc, with
 // FD 0; N counts the calls of that kind from 1, or is "potom" for every such call once another has
-// been failed; CAUSE is an errno name, or "kratko" for a read or write of half the bytes asked
-// for, and of 40 at most.
+// been failed; CAUSE is an errno name, "kratko" for a read or write of half the bytes asked
+// for, and of 40 at most, or "striedavo": the calls up to the Nth, in turn interrupted (EINTR)
+// and timed out (0, as a poll whose time is up), every one.
 // Each numbered failure it makes is written as a line to the file that CESTOVKA_ZLYHANIE_ZAZNAM
 // names: the call, its descriptor, N, 1 when the closing prompt had gone out before it, else 0, and
 // for a write, what it was to write up to its first line end, for tcsetattr "vracia" when it was
@@ -69,8 +70,9 @@ struct zasah {
     volanie co;
     int fd;
     long n;      // or 0: every call once another has been failed
-    int pricina; // errno, or 0 for a short read or write
+    int pricina; // errno, 0 for a short read or write, or `striedavo`
 };
+constexpr int striedavo = -2;
 
 std::array<zasah, 4> zasahy{};
 std::size_t pocet_zasahov = 0;
@@ -79,6 +81,8 @@ int zaznam = -1;
 bool pripraveny = false;
 bool zasiahnute = false;
 bool po_vyzve = false; // the closing prompt has gone out on descriptor 1
+long toto_n = 0;       // the count of the call being answered
+bool riadok = false;   // a line of the record has been begun for it
 
 constexpr long znacka = 0x63657374;
 
@@ -123,15 +127,17 @@ const zasah* najdi(volanie co, int fd)
     }
     fd = fd > ine_fd ? ine_fd : fd;
     const long n = ++napocitane[co][static_cast<std::size_t>(fd)];
+    toto_n = n;
     for (std::size_t i = 0; i < pocet_zasahov; ++i) {
         const zasah& z = zasahy[i];
         if (z.co != co || z.fd != fd) {
             continue;
         }
-        if (z.n == 0 && zasiahnute) {
+        if ((z.n == 0 && zasiahnute) || (z.pricina == striedavo && n > 1 && n <= z.n)) {
             return &z;
         }
-        if (z.n == n) {
+        if (z.n == n || (z.pricina == striedavo && n == 1)) {
+            riadok = true;
             zasiahnute = true;
             zapis_text(mena[co]);
             zapis_text(" ");
@@ -182,7 +188,7 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
     const zasah* z = nullptr;
     if (nr == SYS_read || nr == SYS_write) {
         z = najdi(nr == SYS_read ? v_read : v_write, static_cast<int>(a0));
-        if (z != nullptr && z->n != 0 && nr == SYS_write) {
+        if (riadok && nr == SYS_write) {
             const char* text = reinterpret_cast<const char*>(a1);
             const void* koniec = std::memchr(text, '\n', static_cast<std::size_t>(a2));
             zapis_text(" ");
@@ -193,7 +199,7 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
     } else if (nr == SYS_ioctl) {
         const volanie co = podla_ziadosti(static_cast<unsigned long>(a1));
         z = najdi(co, static_cast<int>(a0));
-        if (z != nullptr && z->n != 0 && co == v_tcsetattr) {
+        if (riadok && co == v_tcsetattr) {
             const bool riadkovy = (reinterpret_cast<const termios*>(a2)->c_lflag & ICANON) != 0;
             zapis_text(riadkovy ? " vracia" : " berie");
         }
@@ -202,11 +208,14 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
     } else if (nr == SYS_openat) {
         z = najdi(v_open, 0);
     }
-    if (z != nullptr && z->n != 0) {
+    if (riadok) {
+        riadok = false;
         zapis_text("\n");
     }
     long vysledok = 0;
-    if (z != nullptr && z->pricina != 0) {
+    if (z != nullptr && z->pricina == striedavo) {
+        vysledok = toto_n % 2 == 1 ? -EINTR : 0;
+    } else if (z != nullptr && z->pricina != 0) {
         vysledok = -z->pricina;
     } else {
         if (z != nullptr) {
@@ -266,11 +275,15 @@ bool zapni_filter()
 }
 #endif
 
-// A short read or write has no errno: 0; an unknown name, -1.
+// A short read or write has no errno: 0; calls in turn interrupted and timed out, `striedavo`;
+// an unknown name, -1.
 int podla_mena(const char* meno)
 {
     if (std::strcmp(meno, "kratko") == 0) {
         return 0;
+    }
+    if (std::strcmp(meno, "striedavo") == 0) {
+        return striedavo;
     }
     const int cislo = cislo_priciny(meno);
     return cislo != 0 ? cislo : -1;
@@ -303,7 +316,7 @@ __attribute__((constructor)) void priprav()
         }
         z.co = static_cast<volanie>(co);
         z.pricina = podla_mena(pricina.data());
-        if (co == pocet_volani || z.pricina < 0) {
+        if (co == pocet_volani || z.pricina == -1) {
             return;
         }
         zasahy[pocet_zasahov++] = z;
@@ -324,7 +337,8 @@ extern "C" void* malloc(std::size_t velkost)
 {
     if (pripraveny) {
         if (const zasah* z = najdi(v_malloc, 0); z != nullptr) {
-            if (z->n != 0) {
+            if (riadok) {
+                riadok = false;
                 zapis_text("\n");
             }
             errno = z->pricina != 0 ? z->pricina : ENOMEM;

@@ -497,6 +497,24 @@ INSTANTIATE_TEST_SUITE_P(
         druh{"ReadOfAParentsProcEntry", "read", 3, {"EIO", "ENOMEM", "EINTR", "EAGAIN", "kratko"}, nullptr}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+// Signals interrupt a wait now and then, and it goes on: only interruptions in a row, with no time
+// run out between, are a failing wait. Here 2,000 come, each one after a poll whose time ran out:
+// twice the bound of 1,000 in a row, and never two in a row.
+TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
+    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
+#endif
+    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+    }
+    const koniec k = na_terminali("poll 0 4000 striedavo", na_com::terminal, false);
+    ASSERT_TRUE(k.pripraveny) << "the library did not arm";
+    ASSERT_FALSE(k.zasahy.empty()) << "no poll was interrupted";
+    posud(k, "EINTR", true);
+    EXPECT_EQ(k.kod, 0) << k.obrazovka;
+}
+
 // Whether the program is loaded by the dynamic loader: it has an interpreter to name.
 bool ma_zavadzac(const std::string& cesta)
 {
