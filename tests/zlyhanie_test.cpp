@@ -148,18 +148,38 @@ enum class na_com {
     terminal,             // the command of a terminal window of its own
     neblokujuci_terminal, // the same, left non-blocking by another program
     pod_strazcom,         // in a session of its own, its parent the terminal's controller, as setsid -w
+    odsunuty,             // the same, and the parent gives the foreground to another job at the wait
 };
 
-// Runs the command in a session of its own and ends as it ended, as setsid -w does.
+// Runs the command in a session of its own and ends as it ended, as setsid -w does. On SIGUSR1 it
+// gives the terminal's foreground to a job of its own that does nothing, as a shell takes it back.
 [[noreturn]] void ako_setsid_w(const std::vector<std::string>& prikaz)
 {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
     const pid_t dieta = fork();
     if (dieta == 0) {
+        sigprocmask(SIG_UNBLOCK, &usr1, nullptr);
         setsid();
         spusti_prikaz(prikaz);
     }
+    const pid_t ina_uloha = fork();
+    if (ina_uloha == 0) {
+        setpgid(0, 0);
+        pause();
+        _exit(0);
+    }
+    setpgid(ina_uloha, ina_uloha);
     int stav = 0;
-    while (waitpid(dieta, &stav, 0) < 0 && errno == EINTR) {}
+    while (waitpid(dieta, &stav, WNOHANG) != dieta) {
+        const timespec chvila{0, 10000000};
+        if (sigtimedwait(&usr1, nullptr, &chvila) == SIGUSR1) {
+            tcsetpgrp(STDIN_FILENO, ina_uloha);
+        }
+    }
+    kill(ina_uloha, SIGKILL);
     if (WIFSIGNALED(stav)) {
         signal(WTERMSIG(stav), SIG_DFL);
         raise(WTERMSIG(stav));
@@ -200,7 +220,7 @@ koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
             fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         }
         setenv("TERM", "xterm", 1);
-        if (kde == na_com::pod_strazcom) {
+        if (kde == na_com::pod_strazcom || kde == na_com::odsunuty) {
             ako_setsid_w(prikaz);
         }
         spusti_prikaz(prikaz);
@@ -214,7 +234,7 @@ koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
     const auto koniec_lehoty = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
     bool klaves = false;
     // Its parent would take a SIGCONT meant for the program.
-    bool pokracovanie = kde == na_com::pod_strazcom;
+    bool pokracovanie = kde == na_com::pod_strazcom || kde == na_com::odsunuty;
     int stav = 0;
     bool skoncil = false;
     for (;;) {
@@ -240,6 +260,9 @@ koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
         if (caka && !pokracovanie) {
             kill(program, SIGCONT);
             pokracovanie = true;
+        } else if (caka && kde == na_com::odsunuty) {
+            kill(program, SIGUSR1);
+            klaves = true;
         } else if (caka && !cakajuci_signal(program, SIGCONT)) {
             termios ted{};
             const bool jeden_klaves = tcgetattr(sluha, &ted) == 0 && (ted.c_lflag & ICANON) == 0;
@@ -513,6 +536,26 @@ TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
     ASSERT_FALSE(k.zasahy.empty()) << "no poll was interrupted";
     posud(k, "EINTR", true);
     EXPECT_EQ(k.kod, 0) << k.obrazovka;
+}
+
+// A sleep that fails, while the program waits aside for the shell to give the terminal back, ends
+// the wait with a line that says so: it is never tried again at once, for ever.
+TEST(SleepAside, ThatFailsEndsTheWaitWithALine)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
+    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
+#endif
+    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+    }
+    for (const char* pricina : {"EINVAL", "ENOMEM"}) {
+        SCOPED_TRACE(pricina);
+        const koniec k = na_terminali(std::string("sleep 0 1 ") + pricina, na_com::odsunuty, false);
+        ASSERT_TRUE(k.pripraveny) << "the library did not arm";
+        ASSERT_FALSE(k.zasahy.empty()) << "the program never slept aside";
+        posud(k, pricina, true);
+        EXPECT_EQ(k.kod, 1) << k.obrazovka;
+    }
 }
 
 // Whether the program is loaded by the dynamic loader: it has an interpreter to name.
