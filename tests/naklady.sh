@@ -7,7 +7,8 @@ set -euo pipefail
 program=$1
 podlaha=$2
 
-# Measured on Debian 12, GCC 12, the ci build: 1.043 times the floor, and 6.7 million
+# Measured with the ci build: 1.046 times the floor on Debian 12 (GCC 12), 1.048 on Debian 13
+# (GCC 14); and 6.9 million
 # instructions per MiB of reply (6.4 per byte).
 najviac_krat_podlaha=1.05
 najviac_na_mib=8000000
