@@ -102,7 +102,7 @@ pohlad pozri(pid_t pid, o_procese& p)
 // Standard input's terminal as /proc numbers a controlling terminal, or 0.
 long cislo_terminalu()
 {
-    struct stat o {};
+    struct stat o = {};
     if (fstat(STDIN_FILENO, &o) != 0) {
         return 0;
     }

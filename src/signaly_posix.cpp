@@ -86,7 +86,7 @@ extern "C" void zaznamenaj(int signal)
 // once the handler has done what the default action would.
 void chytaj(std::size_t i)
 {
-    struct sigaction akcia {};
+    struct sigaction akcia = {};
     akcia.sa_handler = zaznamenaj;
     akcia.sa_mask = nase();
     // glibc defines the flag as an unsigned constant.
@@ -188,10 +188,10 @@ bool zastav_sa(int signal, bool cela_skupina)
     if (sigismember(&cakajuce, SIGCONT) == 1) {
         return true;
     }
-    struct sigaction predvolena {};
+    struct sigaction predvolena = {};
     predvolena.sa_handler = SIG_DFL;
     sigemptyset(&predvolena.sa_mask);
-    struct sigaction nasa {};
+    struct sigaction nasa = {};
     sigaction(signal, &predvolena, &nasa);
     sigset_t len_tento;
     sigemptyset(&len_tento);
@@ -223,7 +223,7 @@ bool zastav_sa(int signal, bool cela_skupina)
 
 void skonci_sa(int signal)
 {
-    struct sigaction predvolena {};
+    struct sigaction predvolena = {};
     predvolena.sa_handler = SIG_DFL;
     sigemptyset(&predvolena.sa_mask);
     sigaction(signal, &predvolena, nullptr);

@@ -334,8 +334,8 @@ bool ziadat_znacky()
 {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the program has one thread.
     const char* typ = std::getenv("TERM");
-    struct stat vstup {};
-    struct stat vystup {};
+    struct stat vstup = {};
+    struct stat vystup = {};
     return t.druh != terminal_vstupu::cez_predka && typ != nullptr && *typ != '\0' &&
            std::string_view(typ) != "dumb" && t.obrazovka >= 0 && fstat(STDIN_FILENO, &vstup) == 0 &&
            fstat(t.obrazovka, &vystup) == 0 && vstup.st_rdev == vystup.st_rdev;

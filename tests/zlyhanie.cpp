@@ -235,7 +235,7 @@ extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
 
 bool zapni_filter()
 {
-    struct sigaction akcia {};
+    struct sigaction akcia = {};
     akcia.sa_sigaction = na_volanie;
     // Its own signal again, for the calls of handlers that run while it waits in a read.
     akcia.sa_flags = SA_SIGINFO | SA_NODEFER;
