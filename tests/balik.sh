@@ -173,10 +173,10 @@ PY
 tests/wine.sh "$e2e" "$exe" --gtest_brief=1 --gtest_filter='Odpovede/Dialog.*/WorkedExample' | tee "$docasny/wine"
 grep -q '^\[  PASSED  \] 1 test\.$' "$docasny/wine" || zlyhanie "the exe from the .zip did not run under Wine"
 
-echo "-- the packager's steps as the README gives them, in two clones: the same bytes"
+echo "-- the packager's steps as HACKING.md gives them, in two clones: the same bytes"
 # The block that begins with SOURCE_DATE_EPOCH, run as it stands.
-awk '/^export SOURCE_DATE_EPOCH/,/^```$/' README.md | grep -v '^```' > "$docasny/vydanie.sh"
-grep -q 'cpack' "$docasny/vydanie.sh" || zlyhanie "the README's release steps are not where they were"
+awk '/^export SOURCE_DATE_EPOCH/,/^```$/' HACKING.md | grep -v '^```' > "$docasny/vydanie.sh"
+grep -q 'cpack' "$docasny/vydanie.sh" || zlyhanie "HACKING.md's release steps are not where they were"
 for kopia in kopia1 kopia2; do
     git clone -q "$koren_zdrojov" "$docasny/$kopia/cestovka"
     (cd "$docasny/$kopia/cestovka" && unset SOURCE_DATE_EPOCH && bash -e "$docasny/vydanie.sh" > /dev/null)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The .debs as Debian makes them, from the source package in debian/, in a clean root of a Debian
-# release made for this run. On every release: the README's Debian steps as they stand, the tests
+# release made for this run. On every release: HACKING.md's Debian steps as they stand, the tests
 # run by the build, the distribution's flags kept, and that release's own lintian --pedantic on
 # what it built. On bookworm, the release the .debs are made on, also the 64-bit ARM cross build,
 # the contents, Depends and hardening of each .deb, the program from each giving the worked
@@ -26,8 +26,8 @@ verzia=$(dpkg-parsechangelog -S Version)
 grep -q "^    VERSION ${verzia%-*}\$" CMakeLists.txt || zlyhanie "debian/changelog's $verzia is not the project's version"
 
 echo "-- a clean Debian $vydanie to build in"
-# The build root has what every Debian builder has, with git for the README's steps, the release's
-# own lintian, and on the release the .debs are made on reprotest; the README's first Debian block
+# The build root has what every Debian builder has, with git for the Debian steps, the release's
+# own lintian, and on the release the .debs are made on reprotest; the first Debian block
 # puts in place the rest.
 koren="$docasny/koren"
 baliky=git,ca-certificates,lintian
@@ -39,15 +39,15 @@ fi
 zaloz_koren "$vydanie" "$koren" "$docasny/mmdebstrap.log" --variant=buildd --include="$baliky"
 git clone -q . "$koren/src/cestovka"
 
-echo "-- the README's Debian steps, as they stand, in that root"
+echo "-- HACKING.md's Debian steps, as they stand, in that root"
 # The block that adds the ARM architecture, and the one that begins with the version. The ARM
 # packages are made on one release only.
-awk '/^dpkg --add-architecture arm64/,/^```$/' README.md | grep -v '^```' > "$koren/src/zavislosti.sh"
-awk '/^verzia=/,/^```$/' README.md | grep -v '^```' > "$koren/src/debian.sh"
+awk '/^dpkg --add-architecture arm64/,/^```$/' HACKING.md | grep -v '^```' > "$koren/src/zavislosti.sh"
+awk '/^verzia=/,/^```$/' HACKING.md | grep -v '^```' > "$koren/src/debian.sh"
 grep -q 'apt-get build-dep' "$koren/src/zavislosti.sh" ||
-    zlyhanie "the README's Debian steps do not install the build dependencies"
+    zlyhanie "HACKING.md's Debian steps do not install the build dependencies"
 grep -q '^dpkg-buildpackage -us -uc ' "$koren/src/debian.sh" ||
-    zlyhanie "the README's Debian steps do not build the source package"
+    zlyhanie "HACKING.md's Debian steps do not build the source package"
 if [ "$vydanie" != "$vydavame" ]; then
     sed -i -e 's/^dpkg --add-architecture arm64 && //' -e '/arm64/d' "$koren/src/zavislosti.sh" "$koren/src/debian.sh"
 fi
@@ -91,6 +91,16 @@ cat "$docasny/lintian"
 ! grep -Eq '^[EWIPX]: ' "$docasny/lintian" || zlyhanie "lintian finds fault with the source or the packages"
 test "$(v_koreni sh -c "cd /src && lintian --pedantic -I -E --show-overrides cestovka_${verzia}_amd64.changes" 2> /dev/null |
     grep -c '^O: ')" -gt 0 || zlyhanie "lintian read none of the overrides"
+echo "-- the calls that FORTIFY leaves unchecked in Debian $vydanie's build: each one the README names"
+rm -rf "$docasny/fortify"
+dpkg-deb -x "$vysledky/cestovka_${verzia}_amd64.deb" "$docasny/fortify"
+nechranene=$(hardening-check --verbose "$docasny/fortify/usr/bin/cestovka" | sed -n 's/^[[:space:]]*unprotected: //p' | sort -u)
+odsek=$(awk '/^## Hardening/,/^## Layout/' README.md)
+for volanie in $nechranene; do
+    grep -qF "\`$volanie\`" <<< "$odsek" ||
+        zlyhanie "hardening-check finds $volanie unprotected in Debian $vydanie's build, and the README does not name it"
+done
+echo "unprotected, each named in the README: $(echo $nechranene)"
 if [ "$vydanie" != "$vydavame" ]; then
     echo "Debian $vydanie builds the source package with its tests, and its lintian finds nothing"
     exit 0

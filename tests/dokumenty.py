@@ -4,7 +4,8 @@
 The session of the README is typed at a pseudo-terminal, question by question; the manual page's
 example must be that session, and its scripted run must print it. The failure lines that the two
 tables list must be the ones the program has, `--version` and `--help` must begin as the README
-says, and a wrong argument must be said as the manual page says. The prices change from run to
+says, and a wrong argument must be said as the manual page says. The closing wait is told once,
+in the manual page, with the program's own times and request, and the README points there. The prices change from run to
 run: each is matched by its range, and the total by their sum. The install and release blocks
 are run by tests/balik.sh.
 
@@ -137,6 +138,22 @@ over(beh.returncode == 0 and beh.stdout.startswith("Pouzitie: cestovka"), f"--he
 zly = re.search(r'^\.RI \\\(lq "(cestovka: neznamy argument .*)" \\\(rq$', manual, re.M).group(1)
 beh = subprocess.run([program, "arg"], capture_output=True, text=True)
 over(beh.returncode == 2 and beh.stderr == bez_roff(zly) + "\n", f"a wrong argument: {beh.stderr!r}")
+
+# The closing wait is told in one place, the manual page's CLOSING WAIT, and the times and the
+# request it names are the program's own; the README's section points there and names no time.
+cakanie = bez_roff(re.search(r"^\.SH CLOSING WAIT\n(.*?)^\.SH ", manual, re.M | re.S).group(1))
+pauza_cpp = open(os.path.join(zdroje, "src", "pauza_posix.cpp"), encoding="utf-8").read()
+terminal_cpp = open(os.path.join(zdroje, "src", "terminal_posix.cpp"), encoding="utf-8").read()
+na_zvysok = re.search(r"cas_na_zvysok\{(\d+)\}", pauza_cpp).group(1)
+kazdych = re.search(r"kazdych_ms = (\d+);", terminal_cpp).group(1)
+ziadost = re.search(r'znacky_zapni = "\\x1b(\[\?\d+h)"', terminal_cpp).group(1)
+casy = set(re.findall(r"(\d+) ms", cakanie))
+over(casy == {na_zvysok, kazdych},
+     f"the manual page's CLOSING WAIT names {sorted(casy)} ms; the program waits {na_zvysok} ms for the rest of a key and looks every {kazdych} ms")
+over("ESC " + " ".join(re.findall(r"\d+|.", ziadost)) in cakanie, f"the manual page's CLOSING WAIT does not name the request ESC {ziadost}")
+v_readme_cakanie = readme[readme.index("## The closing wait"):readme.index("\n## ", readme.index("## The closing wait") + 1)]
+over("CLOSING WAIT" in v_readme_cakanie, "the README's closing wait does not point to the manual page's CLOSING WAIT")
+over(not re.search(r"\d+ ms", v_readme_cakanie), "the README's closing wait names a time of its own, beside the manual page's")
 
 for chyba in chyby:
     print(chyba)
