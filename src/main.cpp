@@ -142,8 +142,8 @@ int cestovka()
         return odpoved != EXIT_SUCCESS ? odpoved : zlyhanie("otazku sa nepodarilo vypisat", otazka.pricina);
     }
 
-    produkt p_let("letenka", std::rand() % 8000 + 5000);
-    produkt p_zaj("zajazd", std::rand() % 9000 + 6000);
+    produkt p_let("letenka", (std::rand() % 8000) + 5000);
+    produkt p_zaj("zajazd", (std::rand() % 9000) + 6000);
     letenka let(odkial, kam, p_let);
     zajazd zaj(dest, pd, p_zaj);
 

@@ -89,8 +89,8 @@ void chytaj(std::size_t i)
     struct sigaction akcia = {};
     akcia.sa_handler = zaznamenaj;
     akcia.sa_mask = nase();
-    // glibc defines the flag as an unsigned constant.
-    akcia.sa_flags = drzany != 0 ? 0 : static_cast<int>(SA_RESTART);
+    // glibc up to 2.40 defines the flag as an unsigned constant, later ones as an int.
+    akcia.sa_flags = drzany != 0 ? 0 : static_cast<int>(SA_RESTART); // NOLINT(readability-redundant-casting)
     sigaction(signaly.at(i), &akcia, nullptr);
 }
 

@@ -268,6 +268,9 @@ TEST(DialogParentGone, RunsToTheEnd)
         if (fork() == 0) {
             const int vstup = open(rura.c_str(), O_RDONLY | O_CLOEXEC);
             const int von = open(vystup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (vstup < 0 || von < 0) {
+                _exit(127);
+            }
             dup2(vstup, STDIN_FILENO);
             dup2(von, STDOUT_FILENO);
             dup2(von, STDERR_FILENO);

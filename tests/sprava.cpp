@@ -29,8 +29,8 @@ void skontroluj_ceny_podla_hodin(const beh& b, long zajazd, long letenka)
         return;
     }
     std::srand(static_cast<unsigned>(b.zaciatok));
-    const long cena_letenky = std::rand() % 8000 + 5000;
-    const long cena_zajazdu = std::rand() % 9000 + 6000;
+    const long cena_letenky = (std::rand() % 8000) + 5000;
+    const long cena_zajazdu = (std::rand() % 9000) + 6000;
     EXPECT_EQ(letenka, cena_letenky) << "the air ticket is not the first draw seeded with the clock";
     EXPECT_EQ(zajazd, cena_zajazdu) << "the tour is not the second draw seeded with the clock";
 }

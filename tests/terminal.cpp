@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -366,14 +367,51 @@ void Terminal::pis(const std::string& text)
     ASSERT_EQ(write(pani, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
-void Terminal::pis_po_kusoch(const std::vector<std::string>& kusy, std::chrono::milliseconds medzera)
+void Terminal::pis_po_kusoch(const std::vector<std::string>& kusy, std::chrono::milliseconds medzera,
+                             std::chrono::steady_clock::time_point predtym)
 {
+    // A piece may reach the terminal as late as its write returns, and the one before it as
+    // early as that one's write began.
+    using hodiny = std::chrono::steady_clock;
+    najdlhsia_medzera = {};
     for (std::size_t i = 0; i < kusy.size(); ++i) {
         if (i > 0) {
             std::this_thread::sleep_for(medzera);
         }
+        const auto zaciatok = hodiny::now();
         pis(kusy[i]);
+        if (predtym != hodiny::time_point{}) {
+            najdlhsia_medzera = std::max(najdlhsia_medzera, hodiny::now() - predtym);
+        }
+        predtym = zaciatok;
     }
+}
+
+bool Terminal::medzera_natiahnuta()
+{
+    if (najdlhsia_medzera < cas_na_zvysok) {
+        return false;
+    }
+    std::cout << "the machine held a key's pieces "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(najdlhsia_medzera).count()
+              << " ms apart, past the " << cas_na_zvysok.count() << " ms the program waits for the rest\n";
+    return true;
+}
+
+void Terminal::znova()
+{
+    TearDown();
+    stav = 0;
+    skoncil = false;
+    pid = -1;
+    program = -1;
+    vodca = -1;
+    obrazovka.clear();
+    z_rury.clear();
+    znacky = false;
+    ziadosti_o_znacky = 0;
+    najdlhsia_medzera = {};
+    SetUp();
 }
 
 termios Terminal::terminal()

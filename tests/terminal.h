@@ -18,6 +18,10 @@
 // The closing prompt.
 extern const std::string vyzva;
 
+// How long the program waits for the rest of a key: pieces that reach the terminal further apart
+// are two keys to it.
+constexpr std::chrono::milliseconds cas_na_zvysok{250};
+
 // The same terminal settings, flags and control characters alike.
 bool rovnake(const termios& a, const termios& b);
 
@@ -79,8 +83,18 @@ protected:
 
     void pis(const std::string& text);
     // Types one key, or a paste, as a slow link sends it: its pieces 150 ms apart, or `medzera`.
+    // The longest gap that the terminal may have seen between two of them is then in
+    // `najdlhsia_medzera`: the test sleeps for the gap, but a busy machine may hold it longer.
     void pis_po_kusoch(const std::vector<std::string>& kusy,
-                       std::chrono::milliseconds medzera = std::chrono::milliseconds(150));
+                       std::chrono::milliseconds medzera = std::chrono::milliseconds(150),
+                       std::chrono::steady_clock::time_point predtym = {});
+    std::chrono::steady_clock::duration najdlhsia_medzera{};
+    // Whether the machine held the pieces of one key, meant to come closer than the program waits
+    // for the rest, further apart than that: the program rightly took two keys then, and the try
+    // judges nothing. Says so.
+    bool medzera_natiahnuta();
+    // Starts the program again from the beginning, for another try.
+    void znova();
     // The terminal's settings now.
     termios terminal();
     bool v_rezime_klavesu();

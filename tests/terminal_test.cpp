@@ -42,17 +42,16 @@ TEST_F(Terminal, WaitsForAKeyWhateverMinimumTheUserSet)
     ukonci_klavesom();
 }
 
-// How long the wait may go on after the last piece: a whole key ends it at once; Esc alone, or a
-// paste, once nothing more has come for the time given to the rest of a key (250 ms).
-constexpr std::chrono::milliseconds hned{200};
-constexpr std::chrono::milliseconds po_case_na_zvysok{500};
-
+// Each row must end the wait; how soon it does is measured by bench/oneskorenie.py, not judged
+// here, where a busy machine would decide it.
 struct klaves {
     const char* nazov;
     std::vector<std::string> kusy;
-    std::chrono::milliseconds najneskor = hned;
     std::chrono::milliseconds medzera{150}; // between the pieces
 };
+
+// How many times a row is tried while the machine holds a key's pieces further apart than meant.
+constexpr int pokusov = 5;
 
 // Shell commands as a paste brings them, in `kusov` pieces, between the marks that a terminal
 // puts around a paste when asked to.
@@ -78,14 +77,23 @@ class TerminalKey : public Terminal, public ::testing::WithParamInterface<klaves
 
 TEST_P(TerminalKey, OneKeyEndsTheWaitUnseenAndRestoresTheTerminal)
 {
-    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
-    EXPECT_TRUE(znacky) << "the terminal was not asked to mark pastes";
-    const std::size_t uz_ukazane = obrazovka.size();
-    pis_po_kusoch(GetParam().kusy, GetParam().medzera);
-    // Timed only where no emulator or checker slows the program.
-    const bool vcas = cakaj_na_text(vyzva + "\r\n", GetParam().najneskor);
-    EXPECT_TRUE(vcas || !spustac().empty())
-        << "the wait went on for longer than " << GetParam().najneskor.count() << " ms after the last piece";
+    // Pieces meant to come within the time the program waits for the rest must have come so;
+    // a marked paste is read to its end however far apart its pieces are.
+    const bool medzera_zalezi = GetParam().medzera < cas_na_zvysok;
+    std::size_t uz_ukazane = 0;
+    for (int pokus = 1;; ++pokus) {
+        ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+        EXPECT_TRUE(znacky) << "the terminal was not asked to mark pastes";
+        uz_ukazane = obrazovka.size();
+        pis_po_kusoch(GetParam().kusy, GetParam().medzera);
+        if (!medzera_zalezi || !medzera_natiahnuta()) {
+            break;
+        }
+        if (pokus == pokusov) {
+            GTEST_SKIP() << "the machine held the pieces apart on every try: nothing judged";
+        }
+        znova();
+    }
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_EQ(obrazovka.substr(uz_ukazane), "\r\n") << "the key was echoed";
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
@@ -101,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         // rxvt's Ctrl-Shift-F1: the lowest final byte a sequence can have
         klaves{"FinalByteAt", {"\x1b[11@"}}, klaves{"LetterWithDiacritics", {"\xc5\xbe"}},
         klaves{"EuroSign", {"\xe2\x82\xac"}}, klaves{"Emoji", {"\xf0\x9f\x98\x80"}},
-        klaves{"EscAlone", {"\x1b"}, po_case_na_zvysok},
+        klaves{"EscAlone", {"\x1b"}},
         // pasted, never finished: as much as a key can be is read, the rest thrown away
-        klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(40, '1')}, po_case_na_zvysok},
+        klaves{"UnfinishedSequenceLongerThanAnyKey", {"\x1b[" + std::string(40, '1')}},
         klaves{"ArrowKeyInThreePieces", {"\x1b", "[", "A"}},
         klaves{"FunctionKeyInThreePieces", {"\x1b[1", "5", "~"}},
         klaves{"SS3FunctionKeyInPieces", {"\x1bO", "P"}},
@@ -119,37 +127,26 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"EightBitCsiArrowKeyInPieces", {"\x9b", "A"}},
         klaves{"EightBitSs3FunctionKeyInPieces", {"\x8f", "P"}},
         // Esc held down: a run longer than any key, read whole and the rest thrown away
-        klaves{"EscHeldDown", {std::string(40, '\x1b')}, po_case_na_zvysok},
-        klaves{"EscHeldDownInPieces", std::vector<std::string>(4, std::string(10, '\x1b')),
-               po_case_na_zvysok},
+        klaves{"EscHeldDown", {std::string(40, '\x1b')}},
+        klaves{"EscHeldDownInPieces", std::vector<std::string>(4, std::string(10, '\x1b'))},
         // a paste over a slow link: unmarked, its pieces within the time given to the rest; marked,
         // however slowly they come, and what follows its end mark as the rest of an unmarked one
-        klaves{"PasteInPieces", vlozenie(4, false), po_case_na_zvysok},
-        klaves{"MarkedPasteInPieces", vlozenie(4, true), po_case_na_zvysok},
-        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), po_case_na_zvysok,
-               std::chrono::seconds(1)},
-        klaves{"MarkedPasteWithAOneBytePiece",
-               {"\x1b[200~echo LEAK1\r", "e", "cho LEAK2\r\x1b[201~"},
-               po_case_na_zvysok},
-        klaves{"MarkedPasteInOneRead", vlozenie(1, true), po_case_na_zvysok},
+        klaves{"PasteInPieces", vlozenie(4, false)}, klaves{"MarkedPasteInPieces", vlozenie(4, true)},
+        klaves{"MarkedPasteInPiecesASecondApart", vlozenie(4, true), std::chrono::seconds(1)},
+        klaves{"MarkedPasteWithAOneBytePiece", {"\x1b[200~echo LEAK1\r", "e", "cho LEAK2\r\x1b[201~"}},
+        klaves{"MarkedPasteInOneRead", vlozenie(1, true)},
         klaves{"MarkedPasteEndSplitBetweenLaterPieces",
-               {"\x1b[200~echo LEAK1\r", "echo LEAK2\r\x1b[2", "01~"},
-               po_case_na_zvysok},
-        klaves{"MarkedPasteEndSplitAfterTheOpeningRead",
-               {"\x1b[200~echo LEAK1\r\x1b[", "201~"},
-               po_case_na_zvysok},
+               {"\x1b[200~echo LEAK1\r", "echo LEAK2\r\x1b[2", "01~"}},
+        klaves{"MarkedPasteEndSplitAfterTheOpeningRead", {"\x1b[200~echo LEAK1\r\x1b[", "201~"}},
         // F9 begins as the opening mark does
         klaves{"F9IsAKeyNotAPaste", {"\x1b[20~"}},
         // a terminal that leaves an end mark inside pasted text: what follows it at once is pasted too,
         // though it comes after the wait would have given the terminal back at the first mark
         klaves{"MarkedPasteWithAnEndMarkInside",
                {"\x1b[200~echo LEAK1\r\x1b[201~", "echo LEAK2\r\x1b[201~"},
-               po_case_na_zvysok,
                std::chrono::milliseconds(30)},
         // more than a read takes at once, while part of the end mark is held
-        klaves{"MarkedPasteOf20kBInOneWrite",
-               {"\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"},
-               po_case_na_zvysok}),
+        klaves{"MarkedPasteOf20kBInOneWrite", {"\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 // A marked paste larger than the terminal's own buffer, already waiting in full when the program

@@ -302,7 +302,7 @@ protected:
         const std::size_t pred_zastavenim = obrazovka.size();
         if (krok == 'z') {
             pis("\x1a");
-        } else {
+        } else if (krok != 'Z') { // 'Z': Ctrl-Z, typed already
             kill(-skupina(), signal);
         }
         if (GetParam().ako == start::okno) {
@@ -362,9 +362,15 @@ protected:
         }
     }
 
-    void klaves_po_castiach(const std::vector<std::string>& kusy)
+    // A key in pieces; `od` is when its first piece was typed, when that was before these.
+    void klaves_po_castiach(const std::vector<std::string>& kusy,
+                            std::chrono::steady_clock::time_point od = {})
     {
-        pis_po_kusoch(kusy);
+        pis_po_kusoch(kusy, 150ms, od);
+        if (medzera_natiahnuta()) {
+            natiahnute = true;
+            return;
+        }
         ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
         skoncil_klaves = true;
     }
@@ -392,11 +398,12 @@ protected:
     // An arrow key with `medzi` done between its pieces.
     template <typename Krok> void klaves_s_prerusenim(Krok medzi)
     {
+        const auto esc = std::chrono::steady_clock::now();
         pis("\x1b");
         std::this_thread::sleep_for(80ms);
         medzi();
         std::this_thread::sleep_for(80ms);
-        ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"[A"}));
+        ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"[A"}, esc));
     }
 
     // Shell commands pasted at the wait, as much as `kolko` bytes of them.
@@ -427,70 +434,25 @@ protected:
     std::string kde;
     std::size_t ukazane = 0; // how many times `kde` has been shown
     bool skoncil_klaves = false;
+    bool natiahnute = false; // the machine held a key's pieces apart: this try judges nothing
+
+    // Runs the row's steps; false when a try must be made again.
+    bool kroky();
 };
 
 TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
 {
-    kde = GetParam().kde;
-    ASSERT_NO_FATAL_FAILURE(dojdi_ku(kde));
-    ukazane = kolko(kde);
-    for (const char krok : GetParam().kroky) {
-        SCOPED_TRACE(std::string("step ") + krok);
-        switch (krok) {
-        case 'z':
-        case 't':
-        case 'i':
-        case 'o':
-        case 's':
-            ASSERT_NO_FATAL_FAILURE(zastav(krok));
-            break;
-        case 'r':
-            ASSERT_NO_FATAL_FAILURE(rodic_prvy());
-            break;
-        case 'k':
-            ASSERT_NO_FATAL_FAILURE(klaves_s_prerusenim([this] { kill(-skupina(), SIGCONT); }));
-            break;
-        case 'd':
-            ASSERT_NO_FATAL_FAILURE(klaves_s_prerusenim([this] { pis("\x1a"); }));
-            break;
-        case 'y':
-            // The stop throws away what came of the key: after fg, only a new key ends the wait.
-            pis("\x1b");
-            std::this_thread::sleep_for(80ms);
-            ASSERT_NO_FATAL_FAILURE(zastav('z'));
-            break;
-        case 'p':
-            ASSERT_NO_FATAL_FAILURE(vloz(13000));
-            break;
-        case 'P':
-            ASSERT_NO_FATAL_FAILURE(vloz(std::size_t{1} << 20U));
-            break;
-        case 'c':
-            kill(-skupina(), SIGCONT);
-            ASSERT_TRUE(stale_bezi());
-            EXPECT_EQ(kolko(kde), ukazane) << "shown again, though nothing had stopped it";
-            break;
-        case 'b':
-            ASSERT_NO_FATAL_FAILURE(v_pozadi());
-            // The shell reads the line typed for it.
-            tcflush(sluha, TCIFLUSH);
-            break;
-        case 'f':
-            ASSERT_NO_FATAL_FAILURE(do_popredia());
-            break;
-        case 'e':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\x1b", "[", "A"}));
-            break;
-        case 'u':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\xc5", "\xbe"}));
-            break;
-        case 'g':
-            ASSERT_NO_FATAL_FAILURE(klaves_po_castiach({"\x1b[1", "5~"}));
-            break;
-        default:
-            ASSERT_NO_FATAL_FAILURE(cakanie_v_pozadi());
-            break;
+    for (int pokus = 1; !kroky(); ++pokus) {
+        if (HasFatalFailure()) {
+            return;
         }
+        if (pokus == 5) {
+            GTEST_SKIP() << "the machine held a key's pieces apart on every try: nothing judged";
+        }
+        znova();
+    }
+    if (HasFatalFailure()) {
+        return;
     }
     EXPECT_EQ(kolko(kde), ukazane) << ::testing::PrintToString(obrazovka);
     if (!skoncil_klaves) {
@@ -504,6 +466,92 @@ TEST_P(TerminalSpace, LeavesTheTerminalAsItWasAndTakesTheRepliesAsTyped)
                              z_rury.find(riadok + "\n") != std::string::npos;
         EXPECT_TRUE(ukazany) << "the replies are not the ones typed: " << obrazovka;
     }
+}
+
+bool TerminalSpace::kroky()
+{
+    kde = GetParam().kde;
+    skoncil_klaves = false;
+    natiahnute = false;
+    dojdi_ku(kde);
+    if (HasFatalFailure()) {
+        return true;
+    }
+    ukazane = kolko(kde);
+    for (const char krok : GetParam().kroky) {
+        SCOPED_TRACE(std::string("step ") + krok);
+        if (HasFatalFailure()) {
+            return true;
+        }
+        if (natiahnute) {
+            return false;
+        }
+        switch (krok) {
+        case 'z':
+        case 't':
+        case 'i':
+        case 'o':
+        case 's':
+            zastav(krok);
+            break;
+        case 'r':
+            rodic_prvy();
+            break;
+        case 'k':
+            klaves_s_prerusenim([this] { kill(-skupina(), SIGCONT); });
+            break;
+        case 'd':
+            klaves_s_prerusenim([this] { pis("\x1a"); });
+            break;
+        case 'y': {
+            // The stop throws away what came of the key: after fg, only a new key ends the wait.
+            const auto esc = std::chrono::steady_clock::now();
+            pis("\x1b");
+            std::this_thread::sleep_for(80ms);
+            pis_po_kusoch({"\x1a"}, 0ms, esc);
+            if (medzera_natiahnuta()) {
+                return false;
+            }
+            zastav('Z');
+            break;
+        }
+        case 'p':
+            vloz(13000);
+            break;
+        case 'P':
+            vloz(std::size_t{1} << 20U);
+            break;
+        case 'c':
+            kill(-skupina(), SIGCONT);
+            if (!stale_bezi()) {
+                ADD_FAILURE() << "ended by a SIGCONT";
+                return true;
+            }
+            EXPECT_EQ(kolko(kde), ukazane) << "shown again, though nothing had stopped it";
+            break;
+        case 'b':
+            v_pozadi();
+            // The shell reads the line typed for it.
+            tcflush(sluha, TCIFLUSH);
+            break;
+        case 'f':
+            do_popredia();
+            break;
+        case 'e':
+            klaves_po_castiach({"\x1b", "[", "A"});
+            break;
+        case 'u':
+            klaves_po_castiach({"\xc5", "\xbe"});
+            break;
+        case 'g':
+            klaves_po_castiach({"\x1b[1", "5~"});
+            break;
+        default:
+            cakanie_v_pozadi();
+            break;
+        }
+    }
+    return !natiahnute;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -202,6 +202,11 @@ koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
         return k;
     }
     const int sluha = open(ptsname(pani), O_RDWR | O_NOCTTY);
+    if (sluha < 0) {
+        ADD_FAILURE() << "the pseudo-terminal does not open: " << std::strerror(errno);
+        close(pani);
+        return k;
+    }
     termios predtym{};
     tcgetattr(sluha, &predtym);
     predtym.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -359,7 +364,7 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
     }
     const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
     if (k.kod == 0) {
-        EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << *prve;
+        EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << prve.value_or("");
         EXPECT_EQ(chyby, "");
         if (na_terminali) {
             for (const char* riadok : {"destinacia Chorvatsko nakolko dni: 7\n",
@@ -380,7 +385,7 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                 << chyby;
         } else {
             ASSERT_TRUE(povedane.has_value()) << "a failure that changes nothing ended the run: " << chyby;
-            EXPECT_EQ(chyby, "cestovka: " + *povedane + ": " +
+            EXPECT_EQ(chyby, "cestovka: " + povedane.value_or("") + ": " +
                                  std::strerror(cislo_priciny(povedana_pricina.c_str())) + "\n");
         }
     }
@@ -573,7 +578,7 @@ bool ma_zavadzac(const std::string& cesta)
     }
     std::memcpy(&hlavicka, obsah.data(), sizeof hlavicka);
     for (std::size_t i = 0; i < hlavicka.e_phnum; ++i) {
-        const std::size_t kde = hlavicka.e_phoff + i * std::size_t{hlavicka.e_phentsize};
+        const std::size_t kde = hlavicka.e_phoff + (i * std::size_t{hlavicka.e_phentsize});
         Elf64_Phdr segment{};
         if (hlavicka.e_ident[EI_CLASS] == ELFCLASS64 && kde + sizeof segment <= obsah.size()) {
             std::memcpy(&segment, &obsah.at(kde), sizeof segment);
