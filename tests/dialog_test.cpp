@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,6 +307,68 @@ TEST(DialogParentGone, RunsToTheEnd)
     EXPECT_NE(obsah().find("cena spolu"), std::string::npos) << obsah();
     std::remove(rura.c_str());
     std::remove(vystup.c_str());
+}
+
+// A caller that holds SIGINT back keeps it held through a piped run, the waits for input included:
+// with no terminal to give back, the program leaves the mask as it found it.
+TEST(DialogHeldSignal, StaysHeldWhileTheProgramWaits)
+{
+    if (na_windows() || !spustac().empty()) {
+        GTEST_SKIP() << "the program's own process, on POSIX, is watched here";
+    }
+    std::array<int, 2> vstup{-1, -1};
+    std::array<int, 2> vystup{-1, -1};
+    ASSERT_EQ(pipe2(vstup.data(), O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(vystup.data(), O_CLOEXEC), 0);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        sigset_t len_int;
+        sigemptyset(&len_int);
+        sigaddset(&len_int, SIGINT);
+        sigprocmask(SIG_BLOCK, &len_int, nullptr);
+        dup2(vstup[0], STDIN_FILENO);
+        dup2(vystup[1], STDOUT_FILENO);
+        spusti_prikaz(prikaz_programu());
+    }
+    close(vstup[0]);
+    close(vystup[1]);
+    const std::string prva = "Chorvatsko\n";
+    ASSERT_EQ(write(vstup[1], prva.data(), prva.size()), static_cast<ssize_t>(prva.size()));
+    std::string vypisane;
+    const auto koniec = std::chrono::steady_clock::now() + lehota(std::chrono::seconds(10));
+    std::array<char, 4096> blok{};
+    while (vypisane.find("zadaj pd") == std::string::npos && std::chrono::steady_clock::now() < koniec) {
+        pollfd citany{vystup[0], POLLIN, 0};
+        if (poll(&citany, 1, 100) == 1) {
+            const ssize_t n = read(vystup[0], blok.data(), blok.size());
+            ASSERT_GT(n, 0) << "the program ended before its second question: " << vypisane;
+            vypisane.append(blok.data(), static_cast<std::size_t>(n));
+        }
+    }
+    ASSERT_NE(vypisane.find("zadaj pd"), std::string::npos) << vypisane;
+    ASSERT_EQ(kill(program, SIGINT), 0);
+    // Held, the signal waits while the program waits for its reply; let through, it ends it.
+    const std::string volanie = "/proc/" + std::to_string(program) + "/syscall";
+    int stav = 0;
+    bool skoncil = false;
+    for (bool caka = false; !caka && !skoncil && std::chrono::steady_clock::now() < koniec;) {
+        std::ifstream subor(volanie);
+        long cislo = -1;
+        subor >> cislo;
+        caka = cislo == SYS_ppoll || cislo == SYS_read;
+        skoncil = waitpid(program, &stav, WNOHANG) == program;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(skoncil) << "ended by the SIGINT that its caller held back: status " << stav;
+    const std::string zvysok = "7\nBratislava\nSplit\n";
+    ASSERT_EQ(write(vstup[1], zvysok.data(), zvysok.size()), static_cast<ssize_t>(zvysok.size()));
+    close(vstup[1]);
+    if (!skoncil) {
+        ASSERT_EQ(waitpid(program, &stav, 0), program);
+    }
+    close(vystup[0]);
+    EXPECT_TRUE(WIFEXITED(stav) && WEXITSTATUS(stav) == 0) << "status " << stav;
 }
 
 TEST(DialogDoubleDash, RunsTheDialogue)
