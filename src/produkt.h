@@ -15,6 +15,8 @@ public:
         this->cena = cena;
     }
 
+    // A copy, as callers have always had it: a caller may keep it past the record.
+    // cppcheck-suppress returnByReference
     std::string nz() { return nazov; }
     std::int32_t cn() { return cena; }
 

@@ -102,7 +102,9 @@ void spusti_prikaz(std::vector<std::string> prikaz)
 {
     std::vector<char*> argv;
     argv.reserve(prikaz.size() + 1);
+    // execvp takes its arguments as char*.
     std::transform(prikaz.begin(), prikaz.end(), std::back_inserter(argv),
+                   // cppcheck-suppress constParameterReference
                    [](std::string& cast) { return cast.data(); });
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());

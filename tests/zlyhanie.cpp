@@ -175,6 +175,8 @@ volanie podla_ziadosti(unsigned long ziadost)
     return v_ioctl;
 }
 
+// The handler's type is the one sigaction takes.
+// cppcheck-suppress constParameterCallback
 extern "C" void na_volanie(int, siginfo_t* info, void* kontext)
 {
     const int ulozene_errno = errno;
@@ -300,7 +302,7 @@ __attribute__((constructor)) void priprav()
     std::array<char, 256> text{};
     std::strncpy(text.data(), zadanie, text.size() - 1);
     char* zvysok = text.data();
-    for (char* cast = strtok_r(text.data(), ";", &zvysok); cast != nullptr && pocet_zasahov < 4;
+    for (const char* cast = strtok_r(text.data(), ";", &zvysok); cast != nullptr && pocet_zasahov < 4;
          cast = strtok_r(nullptr, ";", &zvysok)) {
         std::array<char, 16> meno{};
         std::array<char, 16> pricina{};
