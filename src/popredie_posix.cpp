@@ -21,7 +21,9 @@
 namespace {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): learned once, read after.
-pid_t strazca = 0; // the nearest ancestor whose controlling terminal we read, when it is not ours
+// The nearest ancestor whose controlling terminal we read, when it is not ours; -1 while a look
+// that failed keeps it unknown.
+pid_t strazca = 0;
 
 // What /proc says of a process: its parent, its group, its controlling terminal (as the kernel
 // numbers a device) and that terminal's foreground group.
@@ -111,14 +113,18 @@ long cislo_terminalu()
     return (hlavne << 8U) | (vedlajsie & 0xff) | ((vedlajsie & ~0xffL) << 12U);
 }
 
-// The nearest ancestor whose controlling terminal is `terminal`, or 0. No process has more
-// ancestors than this, and one that is its own parent ends the walk.
+// The nearest ancestor whose controlling terminal is `terminal`; 0 when none's is, or -1 when a
+// look failed and it cannot be told. No process has more ancestors than this, and one that is
+// its own parent ends the walk.
 pid_t najdi_strazcu(long terminal)
 {
     constexpr int najviac_predkov = 4096;
     o_procese p;
     pid_t predok = getppid();
-    for (int i = 0; i < najviac_predkov && predok > 1 && pozri(predok, p) == pohlad::videny; ++i) {
+    for (int i = 0; i < najviac_predkov && predok > 1; ++i) {
+        if (pozri(predok, p) != pohlad::videny) {
+            return -1;
+        }
         if (p.terminal == terminal) {
             return predok;
         }
@@ -162,6 +168,7 @@ terminal_vstupu zisti_terminal_vstupu()
     }
     const long terminal = cislo_terminalu();
     strazca = terminal != 0 ? najdi_strazcu(terminal) : 0;
+    // A look that failed tells nothing: the terminal stays an ancestor's, looked for again later.
     if (strazca != 0) {
         return terminal_vstupu::cez_predka;
     }
@@ -185,6 +192,12 @@ popredie kto_ma_popredie(terminal_vstupu druh, int fd)
 {
     if (druh != terminal_vstupu::cez_predka) {
         return popredie_podla_jadra(fd);
+    }
+    if (strazca < 0) {
+        strazca = najdi_strazcu(cislo_terminalu());
+    }
+    if (strazca <= 0) {
+        return popredie::neviem;
     }
     o_procese p;
     switch (pozri(strazca, p)) {

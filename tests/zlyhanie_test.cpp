@@ -56,6 +56,7 @@ struct koniec {
     std::string obrazovka; // on a terminal: the screen
     bool terminal_ako_predtym = true;
     bool znacky = false;        // the terminal left marking pastes
+    bool klaves = false;        // the key was typed: the program waited for it
     std::optional<zasah> potom; // the call that fails every time once another has, and why
     std::string pricina_potom;
     bool pripraveny = false;   // the library was loaded and armed
@@ -281,6 +282,7 @@ koniec na_terminali(const std::string& zadanie, na_com kde, bool s_vlozenim)
             break;
         }
     }
+    k.klaves = klaves;
     k.kod = WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
     k.signal = WIFSIGNALED(stav) ? WTERMSIG(stav) : 0;
     termios potom{};
@@ -372,6 +374,13 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
                 EXPECT_NE(k.obrazovka.find(riadok), std::string::npos) << k.obrazovka;
             }
             EXPECT_TRUE(konci_na(k.obrazovka, "klavesu . . .\n")) << k.obrazovka;
+            // A failure in telling whose terminal it is (the look at the foreground, at a parent's
+            // /proc entry) tells nothing: the wait is still for a key.
+            const bool o_terminali =
+                !k.zasahy.empty() &&
+                (k.zasahy.front().volanie == "ioctl" || k.zasahy.front().volanie == "open" ||
+                 (k.zasahy.front().volanie == "read" && k.zasahy.front().fd > 2));
+            EXPECT_TRUE(k.klaves || !o_terminali) << "the wait ended before any key: " << k.obrazovka;
             EXPECT_EQ(k.obrazovka.find("Pokracujte"), k.obrazovka.rfind("Pokracujte"))
                 << "the prompt shown again, though nothing had stopped the program: " << k.obrazovka;
         } else {
