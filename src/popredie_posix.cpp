@@ -20,9 +20,9 @@
 
 namespace {
 
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): learned once, read after.
 // The nearest ancestor whose controlling terminal we read, when it is not ours; -1 while a look
-// that failed keeps it unknown.
+// that failed keeps it unknown. Learned on the main line, and read there.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 pid_t strazca = 0;
 
 // What /proc says of a process: its parent, its group, its controlling terminal (as the kernel
