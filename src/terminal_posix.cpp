@@ -387,9 +387,9 @@ void sleduj_terminal()
 {
     t.obrazovka = isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : isatty(STDIN_FILENO) == 1 ? STDIN_FILENO : -1;
     t.druh = zisti_terminal_vstupu();
-    // With no terminal to give back or to show a prompt on again, a signal has nothing of ours to
-    // wait for: the caller's actions stand.
-    t.signaly_nase = t.druh != terminal_vstupu::ziadny || t.obrazovka >= 0;
+    // With no terminal to give back or to show a prompt on again (a terminal read is a screen
+    // too), a signal has nothing of ours to wait for: the caller's actions stand.
+    t.signaly_nase = t.obrazovka >= 0;
     if (t.signaly_nase) {
         chytaj_signaly();
     }
