@@ -536,7 +536,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Signals interrupt a wait now and then, and it goes on: only interruptions in a row, with no time
 // run out between, are a failing wait. Here 2,000 come, each one after a poll whose time ran out:
-// twice the bound of 1,000 in a row, and never two in a row.
+// twice the bound of 1,000 in a row, and never two in a row. Under a parent that controls the
+// terminal, where the waits are cut into looks that time out.
 TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
 {
 #if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
@@ -545,7 +546,7 @@ TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
     if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
         GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
     }
-    const koniec k = na_terminali("poll 0 4000 striedavo", na_com::terminal, false);
+    const koniec k = na_terminali("poll 0 4000 striedavo", na_com::pod_strazcom, false);
     ASSERT_TRUE(k.pripraveny) << "the library did not arm";
     ASSERT_FALSE(k.zasahy.empty()) << "no poll was interrupted";
     posud(k, "EINTR", true);
