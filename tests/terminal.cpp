@@ -550,7 +550,7 @@ void Terminal::dojdi_k_cakaniu()
     // Taking the terminal throws away what was typed before it, so a key comes only once the
     // program reads.
     ASSERT_TRUE(cakaj_na_citanie()) << "the program did not wait for a key";
-    ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key";
+    ASSERT_TRUE(stale_bezi()) << "the program did not wait for a key: " << obrazovka;
 }
 
 bool Terminal::cakaj_a_citaj(const std::function<bool()>& podmienka)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -721,6 +722,50 @@ TEST_F(TerminalJobGiveBackFailure, CtrlZAndFgShowThePromptAgain)
         obrazovka.find("cestovka: terminal sa nepodarilo vratit do povodneho stavu: Input/output error\r\n"),
         std::string::npos)
         << obrazovka;
+}
+
+// A job of a shell whose first look at the terminal's foreground fails (EIO): a look that fails
+// tells nothing, so the terminal stays the program's own, and the wait takes its key there.
+class TerminalJobForegroundLookFails : public TerminalJob {
+protected:
+    TerminalJobForegroundLookFails() { nacitat_skor = CESTOVKA_ZLYHANIE; }
+
+    void SetUp() override
+    {
+        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
+        GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
+#endif
+        std::remove(zaznam.c_str());
+        setenv("CESTOVKA_ZLYHANIE", "ioctl 0 1 EIO", 1);
+        setenv("CESTOVKA_ZLYHANIE_ZAZNAM", zaznam.c_str(), 1);
+        TerminalJob::SetUp();
+    }
+
+    void TearDown() override
+    {
+        TerminalJob::TearDown();
+        unsetenv("CESTOVKA_ZLYHANIE");
+        unsetenv("CESTOVKA_ZLYHANIE_ZAZNAM");
+        std::remove(zaznam.c_str());
+    }
+
+    const std::string zaznam = ::testing::TempDir() + "cestovka_popredie_" + std::to_string(getpid());
+};
+
+TEST_F(TerminalJobForegroundLookFails, StillTakesTheKeyAtItsOwnTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    ASSERT_TRUE(cakaj_kym([this] { return v_rezime_klavesu(); })) << "the wait did not take the terminal";
+    ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+    std::ifstream zaznam_suboru(zaznam);
+    std::ostringstream precitane;
+    precitane << zaznam_suboru.rdbuf();
+    const std::string zaznamenane = precitane.str();
+    EXPECT_NE(zaznamenane.find("ioctl 0 1 "), std::string::npos)
+        << "no look at the foreground failed: " << zaznamenane;
 }
 
 // A parent that starts the program in a session of its own (setsid -w, su -c) and then ends or
