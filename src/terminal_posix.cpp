@@ -1,16 +1,17 @@
 // The one owner of the terminal. It alone changes the terminal and the run's state, on the main
-// line, in `pockaj_na_vstup` and the calls around the wait; the signal handlers only record what
-// came (signaly_posix.h), and who holds the foreground is popredie_posix.h's to say.
+// line: in the calls around the wait, and in the wait itself (cakanie_posix.cpp) through
+// vlastnik_posix.h. The signal handlers only record what came (signaly_posix.h), and who holds
+// the foreground is popredie_posix.h's to say.
 
 #include "terminal.h"
 
 #include "popredie_posix.h"
 #include "signaly_posix.h"
 #include "stav_terminalu.h"
+#include "vlastnik_posix.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -29,10 +30,6 @@ namespace {
 // paste and ESC [ 201 ~ after it. A terminal that does not know the mode ignores the request.
 constexpr std::string_view znacky_zapni = "\x1b[?2004h";
 constexpr std::string_view znacky_vypni = "\x1b[?2004l";
-
-// Nothing tells a program when a shell takes back a terminal that is not its controlling one: a
-// look this often is as close as it gets.
-constexpr int kazdych_ms = 50;
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the run's one terminal.
 struct {
@@ -218,8 +215,6 @@ void ukaz_vyzvu()
     t.riadok_otvoreny = true;
 }
 
-void nastane(udalost u, int signal = 0);
-
 // Stops as the signal would, or, where the stop is ours to make as a read from the background
 // would (`signal` 0), stops the whole group as the kernel does then. Continued, the SIGCONT
 // that came says the rest; a stop that the kernel dropped is said here.
@@ -230,6 +225,18 @@ void zastav(int signal)
     }
     nastane(kto_ma_popredie(t.druh, STDIN_FILENO) == popredie::cudzie ? udalost::odmietnute
                                                                       : udalost::v_popredi);
+}
+
+} // namespace
+
+stav terajsi_stav()
+{
+    return t.s;
+}
+
+terminal_vstupu druh_vstupu()
+{
+    return t.druh;
 }
 
 void nastane(udalost u, int signal)
@@ -261,6 +268,8 @@ void nastane(udalost u, int signal)
     }
 }
 
+namespace {
+
 udalost po_pokracovani()
 {
     const int kde =
@@ -271,8 +280,8 @@ udalost po_pokracovani()
     return t.s == stav::drzime && !v_nasom_rezime(true) ? udalost::rezim_zmeneny : udalost::v_popredi;
 }
 
-// Acts on what the handlers recorded, in their order. With the signals held back. Whether
-// anything came.
+} // namespace
+
 bool spracuj_signaly()
 {
     bool prislo = false;
@@ -291,40 +300,7 @@ bool spracuj_signaly()
     return prislo;
 }
 
-// A terminal that an ancestor controls is ours while that ancestor's group holds its foreground.
-// Once that ancestor is gone, the terminal has hung up on us as far as the user can tell.
-int sleduj_strazcu()
-{
-    if (t.druh != terminal_vstupu::cez_predka) {
-        return 0;
-    }
-    switch (kto_ma_popredie(t.druh, STDIN_FILENO)) {
-    case popredie::nikoho:
-        if (!ignorovany(SIGHUP)) {
-            nastane(udalost::koniec_signalom, SIGHUP);
-        }
-        nastane(udalost::koniec_cakania);
-        return EIO;
-    case popredie::cudzie:
-        if (t.s == stav::drzime || t.s == stav::pri_otazke) {
-            nastane(udalost::stratene);
-        }
-        break;
-    case popredie::nase:
-        if (t.s == stav::vrateny || t.s == stav::zastaveny) {
-            nastane(udalost::v_popredi);
-        }
-        break;
-    case popredie::neviem:
-        break;
-    }
-    return 0;
-}
-
-bool bokom()
-{
-    return t.druh == terminal_vstupu::cez_predka && (t.s == stav::vrateny || t.s == stav::zastaveny);
-}
+namespace {
 
 // Whether to ask the terminal to mark a paste. As readline does, any terminal but a dumb one is
 // asked (one that does not know the mode ignores it), when the screen we write it to is the
@@ -339,46 +315,6 @@ bool ziadat_znacky()
     return t.druh != terminal_vstupu::cez_predka && typ != nullptr && *typ != '\0' &&
            std::string_view(typ) != "dumb" && t.obrazovka >= 0 && fstat(STDIN_FILENO, &vstup) == 0 &&
            fstat(t.obrazovka, &vystup) == 0 && vstup.st_rdev == vystup.st_rdev;
-}
-
-// One look at the input, for at most `ms` (-1: no limit), with the signals let in as it begins: a
-// poll of nothing while the shell has the terminal, else of the input. As poll: ready, 0 when the
-// time is up, or -1 with errno.
-int pozri_na_vstup(long long ms)
-{
-    if (t.druh == terminal_vstupu::cez_predka && (ms < 0 || ms > kazdych_ms)) {
-        ms = kazdych_ms;
-    }
-    const timespec cas{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    // Neither read nor polled while the shell has the terminal: the wait is a sleep then.
-    const nfds_t kolko = bokom() ? 0 : 1;
-    pollfd vstup{STDIN_FILENO, POLLIN, 0};
-    const int n = ppoll(&vstup, kolko, ms < 0 ? nullptr : &cas, maska_cakania());
-    // A terminal that hung up reads as its end: it is a failure, as it was to a read already
-    // waiting when it came.
-    if (n > 0 && (vstup.revents & POLLHUP) != 0 && t.druh != terminal_vstupu::ziadny) {
-        errno = EIO;
-        return -1;
-    }
-    return n;
-}
-
-enum class z_pozadia { nie, zastavili_sme_sa, nech_cita };
-
-// A question read from the background: stop as the read would, and once continued in the
-// foreground, ask again. Where no stop can be had (an orphaned group, SIGTTIN ignored), the read
-// says what the system makes of it.
-z_pozadia citanie_z_pozadia()
-{
-    if (t.druh != terminal_vstupu::vlastny || (t.s != stav::pri_otazke && t.s != stav::zastaveny) ||
-        popredie_podla_jadra(STDIN_FILENO) != popredie::cudzie) {
-        return z_pozadia::nie;
-    }
-    if (ignorovany(SIGTTIN) || !zastav_sa(SIGTTIN, true)) {
-        return z_pozadia::nech_cita;
-    }
-    nastane(udalost::zastavil_sa);
-    return z_pozadia::zastavili_sme_sa;
 }
 
 } // namespace
@@ -433,57 +369,6 @@ void zahod_napisane()
 bool vlozenie_oznacene()
 {
     return t.znacky_zapnute;
-}
-
-int pockaj_na_vstup(int ms)
-{
-    using hodiny = std::chrono::steady_clock;
-    const auto koniec = ms < 0 ? hodiny::time_point::max() : hodiny::now() + std::chrono::milliseconds(ms);
-    const bez_signalov drz;
-    // A poll that finds input ready leaves a signal that came meanwhile waiting: it is acted on
-    // first, and the input looked at again.
-    bool pripraveny = false;
-    for (int prerusenia = 0;;) {
-        if (!spracuj_signaly() && pripraveny) {
-            return 1;
-        }
-        pripraveny = false;
-        if (const int chyba = sleduj_strazcu(); chyba != 0) {
-            errno = chyba;
-            return -1;
-        }
-        switch (citanie_z_pozadia()) {
-        case z_pozadia::nie:
-            break;
-        case z_pozadia::zastavili_sme_sa:
-            continue;
-        case z_pozadia::nech_cita:
-            return 1;
-        }
-        const long long zostava =
-            ms < 0
-                ? -1
-                : std::max<long long>(
-                      std::chrono::duration_cast<std::chrono::milliseconds>(koniec - hodiny::now()).count(),
-                      0);
-        const int n = pozri_na_vstup(zostava);
-        // What came while a handler ran, or while a poll that found input ready returned, is
-        // still held back: it meets its handler before anything is decided.
-        if (n != 0) {
-            const so_signalmi prijmi;
-        }
-        if (n > 0) {
-            pripraveny = true;
-        } else if (n == 0) {
-            // Only the looks at a terminal that an ancestor controls cut the time into pieces.
-            if (ms >= 0 && (t.druh != terminal_vstupu::cez_predka || hodiny::now() >= koniec)) {
-                return 0;
-            }
-            prerusenia = 0;
-        } else if (errno != EINTR || ++prerusenia > najviac_preruseni) {
-            return -1;
-        }
-    }
 }
 
 cakanie_na drz_terminal()

@@ -144,8 +144,9 @@ over(beh.returncode == 2 and beh.stderr == bez_roff(zly) + "\n", f"a wrong argum
 cakanie = bez_roff(re.search(r"^\.SH CLOSING WAIT\n(.*?)^\.SH ", manual, re.M | re.S).group(1))
 pauza_cpp = open(os.path.join(zdroje, "src", "pauza_posix.cpp"), encoding="utf-8").read()
 terminal_cpp = open(os.path.join(zdroje, "src", "terminal_posix.cpp"), encoding="utf-8").read()
+cakanie_cpp = open(os.path.join(zdroje, "src", "cakanie_posix.cpp"), encoding="utf-8").read()
 na_zvysok = re.search(r"cas_na_zvysok\{(\d+)\}", pauza_cpp).group(1)
-kazdych = re.search(r"kazdych_ms = (\d+);", terminal_cpp).group(1)
+kazdych = re.search(r"kazdych_ms = (\d+);", cakanie_cpp).group(1)
 ziadost = re.search(r'znacky_zapni = "\\x1b(\[\?\d+h)"', terminal_cpp).group(1)
 casy = set(re.findall(r"(\d+) ms", cakanie))
 over(casy == {na_zvysok, kazdych},

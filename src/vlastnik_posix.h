@@ -1,0 +1,19 @@
+#pragma once
+
+// The owner of the terminal (terminal_posix.cpp) as the one wait of the main line
+// (cakanie_posix.cpp) sees it: where the run stands, what the input is, and the owner's one way to
+// act on what happens. Both are on the main line; nothing here is for a signal handler.
+
+#include "popredie_posix.h"
+#include "stav_terminalu.h"
+
+stav terajsi_stav();
+terminal_vstupu druh_vstupu();
+
+// Moves the run on by the table, and carries out what it says, in a fixed order: give back, end
+// the line, end or stop, take, show. `signal` is the one that ends or stops the program.
+void nastane(udalost u, int signal = 0);
+
+// Acts on what the handlers recorded, in their order, with the signals held back. Whether
+// anything came.
+bool spracuj_signaly();
