@@ -440,6 +440,11 @@ protected:
         if (std::string(GetParam().volanie) == "malloc" && pod_meranim_pokrytia()) {
             GTEST_SKIP() << "the coverage runtime crashes on the allocations failed at exit";
         }
+        const std::string volanie = GetParam().volanie;
+        if ((volanie == "open" || (volanie == "read" && GetParam().fd > 2)) && pod_meranim_pokrytia()) {
+            GTEST_SKIP() << "the coverage runtime opens and reads its counts at exit with the calls failed "
+                            "here, and says so on the terminal";
+        }
     }
 
     // Fails the Nth call, for N from 1 until a run meets no failure, at the pipe and the terminal.
