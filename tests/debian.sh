@@ -94,7 +94,9 @@ test "$(v_koreni sh -c "cd /src && lintian --pedantic -I -E --show-overrides ces
 echo "-- the calls that FORTIFY leaves unchecked in Debian $vydanie's build: each one the README names"
 rm -rf "$docasny/fortify"
 dpkg-deb -x "$vysledky/cestovka_${verzia}_amd64.deb" "$docasny/fortify"
-nechranene=$(hardening-check --verbose "$docasny/fortify/usr/bin/cestovka" | sed -n 's/^[[:space:]]*unprotected: //p' | sort -u)
+# hardening-check fails on the FORTIFY line itself, which the override explains: its list is the point.
+nechranene=$({ hardening-check --verbose "$docasny/fortify/usr/bin/cestovka" || true; } |
+    sed -n 's/^[[:space:]]*unprotected: //p' | sort -u)
 odsek=$(awk '/^## Hardening/,/^## Layout/' README.md)
 for volanie in $nechranene; do
     grep -qF "\`$volanie\`" <<< "$odsek" ||
