@@ -582,6 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"WrapperCtrlZBgFgAtAQuestion", start::obal, otazka_pd, "zbf"},
                       priestor{"PipeCtrlZBgFgAtTheWait", start::rura, vyzva, "zbf"},
                       priestor{"PipeCtrlZThenFgAtAQuestion", start::rura, otazka_pd, "zf"},
+                      priestor{"PipeCtrlZBgFgAtAQuestion", start::rura, otazka_kam, "zbf"},
                       priestor{"PipeArrowKeyInPieces", start::rura, vyzva, "e"},
                       priestor{"BackgroundStartThenCtrlZAtAQuestion", start::pozadie, otazka_pd, "zf"},
                       priestor{"BackgroundStartThenCtrlZAtTheWait", start::pozadie, vyzva, "zbf"},
