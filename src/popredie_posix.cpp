@@ -36,20 +36,30 @@ struct o_procese {
 
 enum class pohlad { videny, zmizol, neviem };
 
+using cesta_v_proc = std::array<char, 64>;
+
+// "/proc/PID" and then `za`, put together without allocating: the run may be short of memory.
+// False for a number longer than any.
+bool zloz_cestu(std::string_view pid, std::string_view za, cesta_v_proc& cesta)
+{
+    constexpr std::string_view pred = "/proc/";
+    if (pid.size() > cesta.size() - pred.size() - za.size() - 1) {
+        return false;
+    }
+    auto* koniec = std::copy(pred.begin(), pred.end(), cesta.begin());
+    koniec = std::copy(pid.begin(), pid.end(), koniec);
+    *std::copy(za.begin(), za.end(), koniec) = '\0';
+    return true;
+}
+
 // A look that fails, or that reads what no kernel writes, tells nothing: only a process that
 // /proc no longer has is gone.
 pohlad pozri(std::string_view pid, o_procese& p)
 {
-    // "/proc/PID/stat", put together without allocating: the run may be short of memory.
-    constexpr std::string_view pred = "/proc/";
-    constexpr std::string_view za = "/stat";
-    std::array<char, 64> cesta{};
-    if (pid.size() > cesta.size() - pred.size() - za.size() - 1) {
+    cesta_v_proc cesta{};
+    if (!zloz_cestu(pid, "/stat", cesta)) {
         return pohlad::neviem;
     }
-    auto* koniec = std::copy(pred.begin(), pred.end(), cesta.begin());
-    koniec = std::copy(pid.begin(), pid.end(), koniec);
-    std::copy(za.begin(), za.end(), koniec);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
     const int fd = open(cesta.data(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -101,16 +111,19 @@ pohlad pozri(pid_t pid, o_procese& p)
                : pohlad::neviem;
 }
 
+// A terminal as /proc numbers a controlling terminal.
+long cislo_terminalu(const struct stat& terminal)
+{
+    const auto hlavne = static_cast<long>(major(terminal.st_rdev));
+    const auto vedlajsie = static_cast<long>(minor(terminal.st_rdev));
+    return (hlavne << 8U) | (vedlajsie & 0xff) | ((vedlajsie & ~0xffL) << 12U);
+}
+
 // Standard input's terminal as /proc numbers a controlling terminal, or 0.
 long cislo_terminalu()
 {
-    struct stat o = {};
-    if (fstat(STDIN_FILENO, &o) != 0) {
-        return 0;
-    }
-    const auto hlavne = static_cast<long>(major(o.st_rdev));
-    const auto vedlajsie = static_cast<long>(minor(o.st_rdev));
-    return (hlavne << 8U) | (vedlajsie & 0xff) | ((vedlajsie & ~0xffL) << 12U);
+    struct stat terminal = {};
+    return fstat(STDIN_FILENO, &terminal) == 0 ? cislo_terminalu(terminal) : 0;
 }
 
 // The nearest ancestor whose controlling terminal is `terminal`; 0 when none's is, or -1 when a
@@ -136,22 +149,40 @@ pid_t najdi_strazcu(long terminal)
     return 0;
 }
 
-// Whether some process has `terminal` as its controlling terminal.
-bool niekto_ho_riadi(long terminal)
+// Whether the process reads `terminal` itself: a device's number does not tell, since each
+// instance of the pseudo-terminals' file system (a container's) numbers its own from 0, but the
+// file that its standard input is does. A look that is refused tells nothing: the number stands.
+bool cita_ho(std::string_view pid, const struct stat& terminal)
+{
+    cesta_v_proc cesta{};
+    struct stat vstup = {};
+    if (!zloz_cestu(pid, "/fd/0", cesta)) {
+        return true;
+    }
+    if (stat(cesta.data(), &vstup) != 0) {
+        return errno != ENOENT && errno != ESRCH;
+    }
+    return vstup.st_dev == terminal.st_dev && vstup.st_ino == terminal.st_ino;
+}
+
+// Whether some process that has `terminal` as its controlling terminal reads it, as the shell of
+// its session does.
+bool niekto_ho_cita(const struct stat& terminal)
 {
     DIR* proc = opendir("/proc");
     if (proc == nullptr) {
         return false;
     }
-    bool riadi = false;
-    for (const dirent* polozka = readdir(proc); polozka != nullptr && !riadi; polozka = readdir(proc)) {
+    const long cislo = cislo_terminalu(terminal);
+    bool cita = false;
+    for (const dirent* polozka = readdir(proc); polozka != nullptr && !cita; polozka = readdir(proc)) {
         const std::string_view meno = static_cast<const char*>(polozka->d_name);
         o_procese p;
-        riadi = meno.find_first_not_of("0123456789") == std::string_view::npos &&
-                pozri(meno, p) == pohlad::videny && p.terminal == terminal;
+        cita = meno.find_first_not_of("0123456789") == std::string_view::npos &&
+               pozri(meno, p) == pohlad::videny && p.terminal == cislo && cita_ho(meno, terminal);
     }
     closedir(proc);
-    return riadi;
+    return cita;
 }
 
 } // namespace
@@ -166,13 +197,16 @@ terminal_vstupu zisti_terminal_vstupu()
     if (tcgetpgrp(STDIN_FILENO) != -1 || errno != ENOTTY) {
         return terminal_vstupu::vlastny;
     }
-    const long terminal = cislo_terminalu();
-    strazca = terminal != 0 ? najdi_strazcu(terminal) : 0;
+    struct stat terminal = {};
+    if (fstat(STDIN_FILENO, &terminal) != 0) {
+        return terminal_vstupu::nicij;
+    }
+    strazca = najdi_strazcu(cislo_terminalu(terminal));
     // A look that failed tells nothing: the terminal stays an ancestor's, looked for again later.
     if (strazca != 0) {
         return terminal_vstupu::cez_predka;
     }
-    return terminal != 0 && niekto_ho_riadi(terminal) ? terminal_vstupu::cudzi : terminal_vstupu::nicij;
+    return niekto_ho_cita(terminal) ? terminal_vstupu::cudzi : terminal_vstupu::nicij;
 }
 
 popredie popredie_podla_jadra(int fd)

@@ -57,6 +57,10 @@ void Terminal::SetUp()
         na_zaciatku.c_lflag |= TOSTOP;
         ASSERT_EQ(tcsetattr(sluha, TCSANOW, &na_zaciatku), 0);
     }
+    ASSERT_NO_FATAL_FAILURE(pred_spustenim());
+    if (IsSkipped()) {
+        return;
+    }
     ASSERT_EQ(pipe2(rura.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(prikazy.data(), O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(hlasenia.data(), O_CLOEXEC), 0);

@@ -63,6 +63,8 @@ class Terminal : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // What a fixture sets up once the terminal is there, before the program starts.
+    virtual void pred_spustenim() {}
 
     // What the program meets; a derived fixture sets it in its constructor.
     vystup kam_vystup = vystup::terminal;

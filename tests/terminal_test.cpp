@@ -6,18 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -297,6 +305,113 @@ protected:
 };
 
 TEST_F(TerminalNotControlling, StillWaitsForOneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(v_rezime_klavesu());
+    ukonci_klavesom();
+}
+
+// A container's pseudo-terminals are numbered from 0 in a file system of their own, so a shell
+// there may read a terminal that /proc numbers as ours: it is no reader of ours, and the wait
+// must not leave our terminal to it.
+class TerminalNotControllingBesideAContainer : public TerminalNotControlling {
+protected:
+    pid_t kontajner = -1;
+
+    void pred_spustenim() override
+    {
+        unsigned nase_cislo = 0;
+        ASSERT_EQ(ioctl(pani, TIOCGPTN, &nase_cislo), 0);
+        std::array<int, 2> hotovo{-1, -1};
+        ASSERT_EQ(pipe2(hotovo.data(), O_CLOEXEC), 0);
+        kontajner = fork();
+        ASSERT_GE(kontajner, 0);
+        if (kontajner == 0) {
+            close(hotovo[0]);
+            shell_v_kontajneri(nase_cislo, hotovo[1]);
+        }
+        close(hotovo[1]);
+        char odpoved = 0;
+        const bool pripraveny = read(hotovo[0], &odpoved, 1) == 1;
+        close(hotovo[0]);
+        if (!pripraveny) {
+            GTEST_SKIP()
+                << "no file system of pseudo-terminals of its own can be mounted here (it takes root)";
+        }
+        // The shell's controlling terminal is numbered as ours, or the row shows nothing.
+        std::ifstream stat("/proc/" + std::to_string(kontajner) + "/stat");
+        std::string riadok;
+        std::getline(stat, riadok);
+        std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
+        std::string pole;
+        for (int i = 0; i < 5; ++i) {
+            polia >> pole;
+        }
+        const long cislo_terminalu = std::stol(pole);
+        struct stat nas = {};
+        ASSERT_EQ(fstat(sluha, &nas), 0);
+        const auto vedlajsie = static_cast<long>(minor(nas.st_rdev));
+        ASSERT_EQ(cislo_terminalu, (static_cast<long>(major(nas.st_rdev)) << 8U) | (vedlajsie & 0xff) |
+                                       ((vedlajsie & ~0xffL) << 12U))
+            << "the container's shell does not have a terminal numbered as ours";
+    }
+
+    // In the forked child: mounts a file system of pseudo-terminals of its own, opens terminals
+    // there until one is numbered `cislo`, and reads it as a session's shell does. Says so by a
+    // byte through `hotovo`, then stays until it is killed.
+    [[noreturn]] static void shell_v_kontajneri(unsigned cislo, int hotovo)
+    {
+        std::array<char, 32> koren{"/tmp/cestovka-ptsXXXXXX"};
+        if ((unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mkdtemp(koren.data()) == nullptr) {
+            _exit(1);
+        }
+        const std::string cesta = koren.data();
+        const bool pripojene = mount("devpts", cesta.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0;
+        rmdir(cesta.c_str()); // still a mount point in this namespace only
+        if (!pripojene) {
+            _exit(1);
+        }
+        for (unsigned n = 0; n <= cislo; ++n) {
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
+            const int pani = open((cesta + "/ptmx").c_str(), O_RDWR | O_NOCTTY);
+            unsigned toto = 0;
+            int odomkni = 0;
+            if (pani < 0 || ioctl(pani, TIOCGPTN, &toto) != 0 || ioctl(pani, TIOCSPTLCK, &odomkni) != 0) {
+                _exit(1);
+            }
+            if (toto == cislo) {
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above.
+                const int sluha = open((cesta + "/" + std::to_string(toto)).c_str(), O_RDWR);
+                if (sluha < 0 || setsid() < 0 || ioctl(sluha, TIOCSCTTY, 0) != 0 ||
+                    dup2(sluha, STDIN_FILENO) < 0) {
+                    _exit(1);
+                }
+                break;
+            }
+        }
+        const char ano = 1;
+        if (write(hotovo, &ano, 1) != 1) {
+            _exit(1);
+        }
+        close(hotovo);
+        for (;;) {
+            pause();
+        }
+    }
+
+    void TearDown() override
+    {
+        if (kontajner > 0) {
+            kill(kontajner, SIGKILL);
+            waitpid(kontajner, nullptr, 0);
+        }
+        TerminalNotControlling::TearDown();
+    }
+};
+
+TEST_F(TerminalNotControllingBesideAContainer, StillWaitsForOneKey)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     EXPECT_TRUE(v_rezime_klavesu());
