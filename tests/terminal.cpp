@@ -111,9 +111,21 @@ void Terminal::TearDown()
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    for (const pid_t spustil_program : {pid, program}) {
+        for (const char* pripona : {".sh", ".mk", ".program"}) {
+            if (spustil_program > 0) {
+                std::remove((subory_spustenia(spustil_program) + pripona).c_str());
+            }
+        }
+    }
     for (int* fd : {&pani, &sluha, &rura.at(0), &prikazy.at(1), &hlasenia.at(0)}) {
         zatvor(*fd);
     }
+}
+
+std::string Terminal::subory_spustenia(pid_t spusta)
+{
+    return ::testing::TempDir() + "cestovka_" + std::to_string(spusta);
 }
 
 void Terminal::zatvor(int& fd)
@@ -176,7 +188,7 @@ void Terminal::spusti_na_terminali()
     }
     std::vector<std::string> spustit = prikaz_programu();
     // A script read from a file, a recipe and a subprocess each fork the program and wait for it.
-    const std::string vlastny = ::testing::TempDir() + "cestovka_" + std::to_string(getpid());
+    const std::string vlastny = subory_spustenia(getpid());
     const std::string skript = vlastny + ".sh";
     const std::string makefile = vlastny + ".mk";
     switch (spustil) {

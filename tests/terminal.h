@@ -156,6 +156,9 @@ protected:
 
 private:
     static void zatvor(int& fd);
+    // Where the process that starts the program keeps the files it starts it with (a script, a
+    // recipe, a copy of the program), less their endings.
+    static std::string subory_spustenia(pid_t spusta);
     // In the forked child: writes a file the parent of the program reads, or exits.
     static void zapis(const std::string& cesta, const std::string& obsah);
     bool citaj(std::chrono::steady_clock::time_point koniec);

@@ -361,16 +361,11 @@ protected:
     // byte through `hotovo`, then stays until it is killed.
     [[noreturn]] static void shell_v_kontajneri(unsigned cislo, int hotovo)
     {
-        std::array<char, 32> koren{"/tmp/cestovka-ptsXXXXXX"};
+        // Over /dev/pts in a mount namespace of its own, as a container has it: no one else sees it.
+        const std::string cesta = "/dev/pts";
         if ((unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mkdtemp(koren.data()) == nullptr) {
-            _exit(1);
-        }
-        const std::string cesta = koren.data();
-        const bool pripojene = mount("devpts", cesta.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0;
-        rmdir(cesta.c_str()); // still a mount point in this namespace only
-        if (!pripojene) {
+            mount("devpts", cesta.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
             _exit(1);
         }
         for (unsigned n = 0; n <= cislo; ++n) {
