@@ -6,7 +6,8 @@
 # multiplexer's paste buffer); Ctrl-Z, fg and a key; Ctrl-C. Each run is judged by what the shell
 # has after it: its status, no line of the paste run, the modes as before (stty -g), and a paste at
 # the shell's own prompt arriving as plain text, so that the terminal marks pastes no longer. One
-# screenshot of each X terminal at the wait is kept. A terminal that does not start fails the leg.
+# screenshot of each terminal at the wait is kept (of tmux and screen, through an xterm). A
+# terminal that does not start fails the leg.
 # Usage: tests/terminaly.sh PROGRAM OUTPUT_DIR [TERMINAL ...] (xterm urxvt st tmux screen)
 set -euo pipefail
 . "$(dirname "$0")/overenie.sh"
@@ -130,6 +131,33 @@ vloz() {
     esac
 }
 
+# tmux and screen have no window of their own: for their picture, a client of theirs in an xterm,
+# for as long as the picture takes.
+obrazok_multiplexora() {
+    local titul=cestovka-$terminal-obrazok klient
+    case $terminal in
+    tmux) xterm -T "$titul" -geometry 100x30 -e tmux -L cestovka attach -t cestovka & ;;
+    screen) xterm -T "$titul" -geometry 100x30 -e screen -x cestovka & ;;
+    esac
+    klient=$!
+    pidy+=("$klient")
+    local okno_klienta
+    okno_klienta=$(DISPLAY=$displej timeout 20 xdotool search --sync --name "^$titul\$" | head -n 1) ||
+        zlyhanie "xterm does not start on this machine (no window in 20 s)"
+    cakaj "$terminal showed nothing in an xterm" pripojeny
+    DISPLAY=$displej import -window "$okno_klienta" "$vysledky/$terminal.png"
+    kill "$klient"
+    wait "$klient" 2> /dev/null || true
+    cakaj "$terminal's client in an xterm did not go" odpojeny
+}
+pripojeny() {
+    case $terminal in
+    tmux) tmux -L cestovka list-clients -t cestovka 2> /dev/null | grep -q . ;;
+    screen) screen -ls cestovka 2> /dev/null | grep -q Attached ;;
+    esac
+}
+odpojeny() { ! pripojeny; }
+
 spusti_terminal() {
     local titul=cestovka-$terminal
     case $terminal in
@@ -251,6 +279,8 @@ for terminal in "${terminaly[@]}"; do
     spusti_program
     if [ -n "$okno" ]; then
         DISPLAY=$displej import -window "$okno" "$vysledky/$terminal.png"
+    elif [ -n "${DISPLAY:-}" ]; then
+        obrazok_multiplexora
     fi
     kluc ctrl+z
     cakaj "Ctrl-Z did not stop the program" program_stoji
