@@ -311,12 +311,24 @@ TEST_F(TerminalNotControlling, StillWaitsForOneKey)
     ukonci_klavesom();
 }
 
-// A container's pseudo-terminals are numbered from 0 in a file system of their own, so a shell
-// there may read a terminal that /proc numbers as ours: it is no reader of ours, and the wait
-// must not leave our terminal to it.
-class TerminalNotControllingBesideAContainer : public TerminalNotControlling {
+// Another process whose controlling terminal /proc numbers as ours, and that does not read ours:
+// a shell in a container, whose pseudo-terminals are numbered from 0 in a file system of their own,
+// or a process that keeps our terminal as its controlling one with its input closed. Neither is a
+// reader that the wait must leave our terminal to.
+struct drzitel {
+    const char* nazov;
+    bool v_kontajneri;
+};
+
+void PrintTo(const drzitel& d, std::ostream* os)
+{
+    *os << d.nazov;
+}
+
+class TerminalNotControllingBesideAnother : public TerminalNotControlling,
+                                            public ::testing::WithParamInterface<drzitel> {
 protected:
-    pid_t kontajner = -1;
+    pid_t iny = -1;
 
     void pred_spustenim() override
     {
@@ -324,11 +336,15 @@ protected:
         ASSERT_EQ(ioctl(pani, TIOCGPTN, &nase_cislo), 0);
         std::array<int, 2> hotovo{-1, -1};
         ASSERT_EQ(pipe2(hotovo.data(), O_CLOEXEC), 0);
-        kontajner = fork();
-        ASSERT_GE(kontajner, 0);
-        if (kontajner == 0) {
+        const bool v_kontajneri = GetParam().v_kontajneri;
+        iny = fork();
+        ASSERT_GE(iny, 0);
+        if (iny == 0) {
             close(hotovo[0]);
-            shell_v_kontajneri(nase_cislo, hotovo[1]);
+            if (v_kontajneri) {
+                shell_v_kontajneri(nase_cislo, hotovo[1]);
+            }
+            drz_bez_citania(sluha, hotovo[1]);
         }
         close(hotovo[1]);
         char odpoved = 0;
@@ -338,8 +354,8 @@ protected:
             GTEST_SKIP()
                 << "no file system of pseudo-terminals of its own can be mounted here (it takes root)";
         }
-        // The shell's controlling terminal is numbered as ours, or the row shows nothing.
-        std::ifstream stat("/proc/" + std::to_string(kontajner) + "/stat");
+        // Its controlling terminal is numbered as ours, or the row shows nothing.
+        std::ifstream stat("/proc/" + std::to_string(iny) + "/stat");
         std::string riadok;
         std::getline(stat, riadok);
         std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
@@ -353,7 +369,18 @@ protected:
         const auto vedlajsie = static_cast<long>(minor(nas.st_rdev));
         ASSERT_EQ(cislo_terminalu, (static_cast<long>(major(nas.st_rdev)) << 8U) | (vedlajsie & 0xff) |
                                        ((vedlajsie & ~0xffL) << 12U))
-            << "the container's shell does not have a terminal numbered as ours";
+            << "the other process does not have a terminal numbered as ours";
+    }
+
+    // In the forked child: makes `terminal` its controlling one in a session of its own, closes its
+    // input, says so by a byte through `hotovo`, and stays until it is killed.
+    [[noreturn]] static void drz_bez_citania(int terminal, int hotovo)
+    {
+        if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
+            _exit(1);
+        }
+        close(STDIN_FILENO);
+        ohlas_a_zostan(hotovo);
     }
 
     // In the forked child: mounts a file system of pseudo-terminals of its own, opens terminals
@@ -386,6 +413,11 @@ protected:
                 break;
             }
         }
+        ohlas_a_zostan(hotovo);
+    }
+
+    [[noreturn]] static void ohlas_a_zostan(int hotovo)
+    {
         const char ano = 1;
         if (write(hotovo, &ano, 1) != 1) {
             _exit(1);
@@ -398,20 +430,25 @@ protected:
 
     void TearDown() override
     {
-        if (kontajner > 0) {
-            kill(kontajner, SIGKILL);
-            waitpid(kontajner, nullptr, 0);
+        if (iny > 0) {
+            kill(iny, SIGKILL);
+            waitpid(iny, nullptr, 0);
         }
         TerminalNotControlling::TearDown();
     }
 };
 
-TEST_F(TerminalNotControllingBesideAContainer, StillWaitsForOneKey)
+TEST_P(TerminalNotControllingBesideAnother, StillWaitsForOneKey)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     EXPECT_TRUE(v_rezime_klavesu());
     ukonci_klavesom();
 }
+
+INSTANTIATE_TEST_SUITE_P(Iny_drzitel, TerminalNotControllingBesideAnother,
+                         ::testing::Values(drzitel{"AContainersShellOnATerminalNumberedAsOurs", true},
+                                           drzitel{"AProcessThatKeepsItWithItsInputClosed", false}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
 
 class TerminalPipedOutput : public Terminal {
 protected:
