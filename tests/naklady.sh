@@ -7,9 +7,9 @@ set -euo pipefail
 program=$1
 podlaha=$2
 
-# Measured with the ci build: 1.046 times the floor on Debian 12 (GCC 12), 1.048 on Debian 13
-# (GCC 14); and 6.9 million
-# instructions per MiB of reply (6.4 per byte).
+# Measured with the ci build: 1.046 times the floor on Debian 12 (GCC 12), 1.049 on Debian 13
+# (GCC 14), most of the rest being the loader's binding of each function the program calls; and
+# 6.9 million instructions per MiB of reply (6.4 per byte).
 najviac_krat_podlaha=1.05
 najviac_na_mib=8000000
 
