@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The program's cost in instructions under callgrind, which the machine's load does not change:
-# a whole piped run against a minimal C++ program built and linked the same way, and what a long
-# reply costs per MiB. A program that read its input a byte a system call at a time fails here.
+# The program's own cost in instructions under callgrind, which the machine's load does not change:
+# what `main` and all that it calls execute in a whole piped run, against a minimal C++ program
+# built and linked the same way and counted the same way; and what a long reply costs per MiB.
+# Counted from `main` on, with every function bound before it (LD_BIND_NOW): the loader, the
+# binding of each function that the program calls, the runtime's start-up and its exit are the
+# toolchain's, which each release moves, and no change of the program's moves them. What a
+# longer reply costs shows a read that is quadratic, or a byte a system call at a time, and a
+# pass over each reply that a change adds.
 # Usage: tests/naklady.sh PROGRAM FLOOR; exits 77 (skipped) without valgrind.
 set -euo pipefail
 program=$1
 podlaha=$2
 
-# Measured with the ci build: 1.046 times the floor on Debian 12 (GCC 12), 1.049 on Debian 13
-# (GCC 14), most of the rest being the loader's binding of each function the program calls; and
-# 6.9 million instructions per MiB of reply (6.4 per byte).
-najviac_krat_podlaha=1.05
-najviac_na_mib=8000000
+# Measured with the ci build, from main on, against the floor: 1.113 times on Debian 12 (GCC 12,
+# glibc 2.36), 1.097 on Debian 13 (GCC 14, glibc 2.41), 1.270 on testing and on unstable
+# (GCC 16, glibc 2.43), where the C library clears the input's 4 KiB buffer in 4,100
+# instructions, not 700; and 6.86 to 6.87 million instructions per MiB of reply on all four. One
+# more pass over each reply costs a million more per MiB, and a read that is quadratic far more.
+najviac_krat_podlaha=1.4
+najviac_na_mib=7500000
 
 if ! command -v valgrind > /dev/null; then
     echo "valgrind is not installed: nothing to count with"
@@ -21,11 +28,12 @@ fi
 pracovny=$(mktemp -d)
 trap 'rm -rf "$pracovny"' EXIT
 
-# The instructions that a run of the command executes, with the file as its standard input.
+# The instructions that `main` of the command executes, and all that it calls, with the file as
+# its standard input.
 instrukcie() {
     local vstup=$1
     shift
-    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" < "$vstup" 2>&1 > /dev/null |
+    LD_BIND_NOW=1 valgrind --tool=callgrind --toggle-collect=main --callgrind-out-file=/dev/null "$@" < "$vstup" 2>&1 > /dev/null |
         sed -n 's/.*Collected : \([0-9][0-9]*\).*/\1/p'
 }
 
