@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,8 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +103,9 @@ void Terminal::SetUp()
 
 void Terminal::TearDown()
 {
+    if (HasFailure() && pani >= 0) {
+        ADD_FAILURE() << co_videl();
+    }
     if (vodca > 0) {
         kill(vodca, SIGKILL);
         waitpid(vodca, nullptr, 0);
@@ -121,6 +128,77 @@ void Terminal::TearDown()
     for (int* fd : {&pani, &sluha, &rura.at(0), &prikazy.at(1), &hlasenia.at(0)}) {
         zatvor(*fd);
     }
+}
+
+std::string Terminal::co_videl()
+{
+    cakaj_na_ticho();
+    std::ostringstream sprava;
+    sprava << "what the row saw at its failure:\n";
+    // Peeked at, not reaped: TearDown still waits for it.
+    siginfo_t ako{};
+    if (skoncil) {
+        sprava << "  " << (ako_uloha ? "the job's shell" : "the program") << " had ended: "
+               << (WIFEXITED(stav)     ? "status " + std::to_string(WEXITSTATUS(stav))
+                   : WIFSIGNALED(stav) ? "signal " + std::to_string(WTERMSIG(stav))
+                                       : "wait status " + std::to_string(stav))
+               << (ako_uloha ? " (the job's status, or 128 and its signal)" : "") << '\n';
+    } else if (pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &ako, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ako.si_pid == pid) {
+        sprava << "  " << (ako_uloha ? "the job's shell" : "the program")
+               << " has ended: " << (ako.si_code == CLD_EXITED ? "status " : "signal ") << ako.si_status
+               << '\n';
+    }
+    struct stat nas = {};
+    if (fstat(sluha, &nas) == 0) {
+        // The kernel's number of the terminal, as /proc/PID/stat gives it.
+        const auto vedlajsie = static_cast<long>(minor(nas.st_rdev));
+        const long cislo = (static_cast<long>(major(nas.st_rdev)) << 8U) | (vedlajsie & 0xff) |
+                           ((vedlajsie & ~0xffL) << 12U);
+        std::error_code chyba;
+        for (const auto& adresar : std::filesystem::directory_iterator("/proc", chyba)) {
+            std::ifstream subor(adresar.path() / "stat");
+            std::string riadok;
+            if (!std::getline(subor, riadok) || riadok.rfind(')') == std::string::npos) {
+                continue;
+            }
+            // After the name: state, parent, group, session, terminal.
+            std::istringstream polia(riadok.substr(riadok.rfind(')') + 2));
+            std::string stav_procesu;
+            long rodic = 0;
+            long skupina = 0;
+            long relacia = 0;
+            long terminal_procesu = 0;
+            polia >> stav_procesu >> rodic >> skupina >> relacia >> terminal_procesu;
+            if (terminal_procesu != cislo) {
+                continue;
+            }
+            std::ifstream volanie(adresar.path() / "syscall");
+            std::string cislo_volania;
+            volanie >> cislo_volania;
+            sprava << "  pid " << adresar.path().filename().string() << ' '
+                   << riadok.substr(riadok.find('('), riadok.rfind(')') - riadok.find('(') + 1) << ": state "
+                   << stav_procesu << ", parent " << rodic << ", group " << skupina << ", session " << relacia
+                   << ", system call " << cislo_volania << '\n';
+        }
+    }
+    const termios t = terminal();
+    sprava << "  the terminal: foreground group " << tcgetpgrp(pani) << ", modes "
+           << (rovnake(t, na_zaciatku)                 ? "as at the start"
+               : rovnake(t, rezim_shellu(na_zaciatku)) ? "the shell's line editing"
+               : (t.c_lflag & (ICANON | ECHO)) == 0    ? "one-key"
+                                                       : "changed")
+           << " (ICANON " << ((t.c_lflag & ICANON) != 0) << ", ECHO " << ((t.c_lflag & ECHO) != 0)
+           << ", ISIG " << ((t.c_lflag & ISIG) != 0) << ", VMIN " << static_cast<int>(t.c_cc[VMIN])
+           << ", VTIME " << static_cast<int>(t.c_cc[VTIME]) << "), "
+           << (znacky ? "marking pastes" : "not marking pastes") << " after " << ziadosti_o_znacky
+           << " requests";
+    int necitane = -1;
+    if (ioctl(sluha, FIONREAD, &necitane) == 0) {
+        sprava << ", " << necitane << " bytes typed and unread";
+    }
+    sprava << "\n  the screen: " << ::testing::PrintToString(obrazovka) << '\n';
+    return sprava.str();
 }
 
 std::string Terminal::subory_spustenia(pid_t spusta)

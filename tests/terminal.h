@@ -155,6 +155,9 @@ protected:
     std::size_t ziadosti_o_znacky = 0; // requests to mark pastes, or to stop, that came
 
 private:
+    // What a failed row saw, for its log: the screen, the processes on the terminal and what each
+    // was doing, or how the program ended, and the terminal's modes and foreground.
+    std::string co_videl();
     static void zatvor(int& fd);
     // Where the process that starts the program keeps the files it starts it with (a script, a
     // recipe, a copy of the program), less their endings.
