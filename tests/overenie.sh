@@ -26,17 +26,17 @@ zaznamenaj() {
 }
 
 # A fresh root of a Debian release, from Debian's packages: mmdebstrap with its arguments after the
-# release. Unstable's Release file may be older than its Valid-Until while the archive catches up;
-# that is no fault of the root's. A root that cannot be made is the distribution's state on the
+# release. The Release files of unstable and testing may be older than their Valid-Until while
+# the archive catches up; that is no fault of the root's. A root that cannot be made is the distribution's state on the
 # day, not the project's, and the failure says so.
 # Usage: zaloz_koren RELEASE TARGET LOG [MMDEBSTRAP_OPTION ...]
 zaloz_koren() {
     local vydanie=$1 ciel=$2 zaznam=$3
     shift 3
     local volby=("$@")
-    if [ "$vydanie" = sid ]; then
-        volby+=(--aptopt='Acquire::Check-Valid-Until "false"')
-    fi
+    case $vydanie in
+    sid | unstable | forky | testing) volby+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
+    esac
     if ! mmdebstrap "${volby[@]}" "$vydanie" "$ciel" > "$zaznam" 2>&1; then
         tail -n 30 "$zaznam"
         zlyhanie "Debian $vydanie could not be installed from its archive today: the distribution's state, not the project's (the whole log: $zaznam)"
@@ -44,11 +44,14 @@ zaloz_koren() {
 }
 
 # Runs a command in the root $koren, with a /proc and pseudo-terminals of its own that go away
-# with it: the tests need both.
+# with it: the tests need both. The root is a mount point there, as a container's is, so that
+# the tests can make mount and PID namespaces of their own inside it: a namespace's first step
+# makes the mounts under its / private, which a / that is no mount point refuses.
 v_koreni() {
     unshare --mount --pid --fork --mount-proc="$koren/proc" sh -c '
-        mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$1/dev/pts"
         koren=$1
         shift
+        mount --rbind "$koren" "$koren"
+        mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$koren/dev/pts"
         exec chroot "$koren" "$@"' sh "$koren" "$@"
 }

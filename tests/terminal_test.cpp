@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -347,12 +349,13 @@ protected:
             drz_bez_citania(sluha, hotovo[1]);
         }
         close(hotovo[1]);
-        char odpoved = 0;
-        const bool pripraveny = read(hotovo[0], &odpoved, 1) == 1;
+        std::array<char, 256> odpoved{};
+        const ssize_t precitane = read(hotovo[0], odpoved.data(), odpoved.size());
         close(hotovo[0]);
-        if (!pripraveny) {
-            GTEST_SKIP()
-                << "no file system of pseudo-terminals of its own can be mounted here (it takes root)";
+        if (precitane != 1 || odpoved[0] != pripravany) {
+            GTEST_SKIP() << "the process beside the program could not be set up here: "
+                         << std::string(odpoved.data(),
+                                        static_cast<std::size_t>(std::max<ssize_t>(precitane, 0)));
         }
         // Its controlling terminal is numbered as ours, or the row shows nothing.
         std::ifstream stat("/proc/" + std::to_string(iny) + "/stat");
@@ -377,7 +380,7 @@ protected:
     [[noreturn]] static void drz_bez_citania(int terminal, int hotovo)
     {
         if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
-            _exit(1);
+            nepodarilo_sa(hotovo, "to take the terminal in a session of its own");
         }
         close(STDIN_FILENO);
         ohlas_a_zostan(hotovo);
@@ -390,10 +393,14 @@ protected:
     {
         // Over /dev/pts in a mount namespace of its own, as a container has it: no one else sees it.
         const std::string cesta = "/dev/pts";
-        if ((unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("devpts", cesta.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
-            _exit(1);
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            nepodarilo_sa(hotovo, "unshare of the mounts");
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            nepodarilo_sa(hotovo, "making the mounts under / private (a / that is no mount point refuses)");
+        }
+        if (mount("devpts", cesta.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") != 0) {
+            nepodarilo_sa(hotovo, "mount of a file system of pseudo-terminals of its own");
         }
         for (unsigned n = 0; n <= cislo; ++n) {
             // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
@@ -401,14 +408,14 @@ protected:
             unsigned toto = 0;
             int odomkni = 0;
             if (pani < 0 || ioctl(pani, TIOCGPTN, &toto) != 0 || ioctl(pani, TIOCSPTLCK, &odomkni) != 0) {
-                _exit(1);
+                nepodarilo_sa(hotovo, "a terminal of that file system");
             }
             if (toto == cislo) {
                 // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): as above.
                 const int sluha = open((cesta + "/" + std::to_string(toto)).c_str(), O_RDWR);
                 if (sluha < 0 || setsid() < 0 || ioctl(sluha, TIOCSCTTY, 0) != 0 ||
                     dup2(sluha, STDIN_FILENO) < 0) {
-                    _exit(1);
+                    nepodarilo_sa(hotovo, "to read that terminal as a session's shell");
                 }
                 break;
             }
@@ -416,10 +423,19 @@ protected:
         ohlas_a_zostan(hotovo);
     }
 
+    static constexpr char pripravany = 1;
+
+    // In the forked child: says through `hotovo` which step failed, and why, then ends.
+    [[noreturn]] static void nepodarilo_sa(int hotovo, const std::string& krok)
+    {
+        const std::string sprava = krok + ": " + std::strerror(errno);
+        [[maybe_unused]] const ssize_t zapisane = write(hotovo, sprava.data(), sprava.size());
+        _exit(1);
+    }
+
     [[noreturn]] static void ohlas_a_zostan(int hotovo)
     {
-        const char ano = 1;
-        if (write(hotovo, &ano, 1) != 1) {
+        if (write(hotovo, &pripravany, 1) != 1) {
             _exit(1);
         }
         close(hotovo);

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -938,6 +941,29 @@ void PrintTo(const menny_priestor& m, std::ostream* os)
     *os << m.nazov;
 }
 
+// What unshare says when it cannot make a PID namespace with a /proc of its own (it takes root,
+// and a / that is a mount point), or "" when it can.
+std::string preco_nie_menny_priestor()
+{
+    std::string vypis;
+    FILE* unshare = popen("unshare -pf --mount-proc true 2>&1", "r");
+    if (unshare == nullptr) {
+        return std::string("unshare could not be started: ") + std::strerror(errno);
+    }
+    std::array<char, 256> blok{};
+    for (std::size_t n = 0; (n = std::fread(blok.data(), 1, blok.size(), unshare)) > 0;) {
+        vypis.append(blok.data(), n);
+    }
+    const int stav = pclose(unshare);
+    if (stav == 0) {
+        return "";
+    }
+    while (!vypis.empty() && vypis.back() == '\n') {
+        vypis.pop_back();
+    }
+    return vypis.empty() ? "unshare failed with wait status " + std::to_string(stav) : vypis;
+}
+
 class TerminalPidNamespace : public TerminalJob, public ::testing::WithParamInterface<menny_priestor> {
 protected:
     TerminalPidNamespace() { spustil = GetParam().ako; }
@@ -947,8 +973,8 @@ protected:
         if (!spustac().empty()) {
             GTEST_SKIP() << "a launcher would be the namespace's first process, not the program";
         }
-        if (std::system("unshare -pf --mount-proc true >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "no PID namespace can be made here (it takes root)";
+        if (const std::string dovod = preco_nie_menny_priestor(); !dovod.empty()) {
+            GTEST_SKIP() << "no PID namespace can be made here: " << dovod;
         }
         TerminalJob::SetUp();
     }
