@@ -6,8 +6,9 @@ example must be that session, and its scripted run must print it. The failure li
 tables list must be the ones the program has, `--version` and `--help` must begin as the README
 says, and a wrong argument must be said as the manual page says. The closing wait is told once,
 in the manual page, with the program's own times and request, and the README points there. The prices change from run to
-run: each is matched by its range, and the total by their sum. The install and release blocks
-are run by tests/balik.sh.
+run: each is matched by its range, and the total by their sum. ENVIRONMENT and FILES name what the
+program reads and looks at, and the page's date is that of its last change. The install and
+release blocks are run by tests/balik.sh.
 
 Usage: tests/dokumenty.py PROGRAM SOURCE_DIR MANUAL_PAGE (the one the build made)
 """
@@ -155,6 +156,44 @@ over("ESC " + " ".join(re.findall(r"\d+|.", ziadost)) in cakanie, f"the manual p
 v_readme_cakanie = readme[readme.index("## The closing wait"):readme.index("\n## ", readme.index("## The closing wait") + 1)]
 over("CLOSING WAIT" in v_readme_cakanie, "the README's closing wait does not point to the manual page's CLOSING WAIT")
 over(not re.search(r"\d+ ms", v_readme_cakanie), "the README's closing wait names a time of its own, beside the manual page's")
+
+# ENVIRONMENT names every variable that the program reads, and FILES every file of /proc that it
+# looks at, and nothing else.
+zdrojove = "".join(open(os.path.join(zdroje, "src", f), encoding="utf-8").read()
+                   for f in sorted(os.listdir(os.path.join(zdroje, "src"))) if f.endswith(".cpp"))
+
+
+def oddiel(nazov):
+    return re.search(rf"^\.SH {nazov}\n(.*?)^\.SH ", manual, re.M | re.S).group(1)
+
+
+premenne = set(re.findall(r'getenv\("([A-Za-z_]+)"\)', zdrojove))
+v_prostredi = set(re.findall(r"^\.TP\n\.B (\S+)$", oddiel("ENVIRONMENT"), re.M))
+over(v_prostredi == premenne, f"the manual page's ENVIRONMENT names {sorted(v_prostredi)}; the program reads {sorted(premenne)}")
+subory = {"/proc/PID" + za for za in re.findall(r'zloz_cestu\([a-z]+, "(/[^"]+)"', zdrojove)}
+v_suboroch = set(re.findall(r"^\.TP\n\.I (\S+)$", oddiel("FILES"), re.M))
+over(v_suboroch == subory, f"the manual page's FILES names {sorted(v_suboroch)}; the program looks at {sorted(subory)}")
+
+# The page's date is that of its last change: today while the page differs from the last commit,
+# else the date of the last commit that changed it. Only a whole checkout can tell.
+datum = re.search(r"^\.TH \S+ \S+ (\S+) ", manual, re.M).group(1)
+
+
+def git(*argumenty):
+    try:
+        beh = subprocess.run(["git", "-C", zdroje, *argumenty], capture_output=True, text=True)
+    except OSError:
+        return None
+    return beh.stdout.strip() if beh.returncode == 0 else None
+
+
+stranka_v_zdrojoch = os.path.join("doc", "cestovka.1.in")
+if git("rev-parse", "--is-shallow-repository") == "false" and git("ls-files", "--error-unmatch", stranka_v_zdrojoch) is not None:
+    zmenena = git("status", "--porcelain", "--", stranka_v_zdrojoch)
+    posledna = git("log", "-1", "--format=%cs", "--", stranka_v_zdrojoch)
+    ma_byt = time.strftime("%Y-%m-%d") if zmenena else posledna
+    over(zmenena is None or datum == ma_byt,
+         f"the manual page is dated {datum}; its last change was on {ma_byt}")
 
 for chyba in chyby:
     print(chyba)
