@@ -59,6 +59,7 @@ v_koreni sh -ec 'cd /src/cestovka && bash -e ../zavislosti.sh' > "$docasny/build
 zaznamenaj "$docasny/dpkg-buildpackage.log" v_koreni sh -ec 'cd /src/cestovka && bash -e ../debian.sh'
 grep -q '^100% tests passed, 0 tests failed' "$docasny/dpkg-buildpackage.log" ||
     zlyhanie "dpkg-buildpackage ran no tests"
+korenove_riadky_bezali "$docasny/dpkg-buildpackage.log"
 vysledky="$koren/src"
 # The distribution's flags stand: its FORTIFY level, not the project's, and no warning is an error.
 fortify=$(v_koreni dpkg-buildflags --get CPPFLAGS | grep -o -- '-D_FORTIFY_SOURCE=[0-9]')

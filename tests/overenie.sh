@@ -55,3 +55,14 @@ v_koreni() {
         mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$koren/dev/pts"
         exec chroot "$koren" "$@"' sh "$koren" "$@"
 }
+
+# The rows that take root (PID namespaces, a container's terminals) ran in the root and passed,
+# none of them skipped: the root is made for them. Usage: korenove_riadky_bezali CTEST_LOG
+korenove_riadky_bezali() {
+    local vzor='TerminalPidNamespace|AContainersShellOnATerminalNumberedAsOurs'
+    if grep -E "$vzor" "$1" | grep -q 'Skipped'; then
+        grep -E "$vzor" "$1"
+        zlyhanie "rows that take root were skipped in the root (the whole log: $1)"
+    fi
+    grep -E "$vzor" "$1" | grep -q 'Passed' || zlyhanie "no row that takes root ran in the root (the whole log: $1)"
+}
