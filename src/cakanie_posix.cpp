@@ -71,12 +71,17 @@ z_pozadia citanie_z_pozadia()
     return z_pozadia::zastavili_sme_sa;
 }
 
+enum class strazca {
+    drzi,   // nothing changed: the input, if ready, is ours to read
+    zmena,  // the terminal changed hands: what is ready may be the shell's, and is looked at again
+    zmizol, // the ancestor is gone: the terminal has hung up on us as far as the user can tell
+};
+
 // A terminal that an ancestor controls is ours while that ancestor's group holds its foreground.
-// Once that ancestor is gone, the terminal has hung up on us as far as the user can tell.
-int sleduj_strazcu()
+strazca sleduj_strazcu()
 {
     if (druh_vstupu() != terminal_vstupu::cez_predka) {
-        return 0;
+        return strazca::drzi;
     }
     switch (kto_ma_popredie(druh_vstupu(), STDIN_FILENO)) {
     case popredie::nikoho:
@@ -84,21 +89,23 @@ int sleduj_strazcu()
             nastane(udalost::koniec_signalom, SIGHUP);
         }
         nastane(udalost::koniec_cakania);
-        return EIO;
+        return strazca::zmizol;
     case popredie::cudzie:
         if (terajsi_stav() == stav::drzime || terajsi_stav() == stav::pri_otazke) {
             nastane(udalost::stratene);
+            return strazca::zmena;
         }
         break;
     case popredie::nase:
         if (terajsi_stav() == stav::vrateny || terajsi_stav() == stav::zastaveny) {
             nastane(udalost::v_popredi);
+            return strazca::zmena;
         }
         break;
     case popredie::neviem:
         break;
     }
-    return 0;
+    return strazca::drzi;
 }
 
 } // namespace
@@ -109,17 +116,20 @@ int pockaj_na_vstup(int ms)
     const auto koniec = ms < 0 ? hodiny::time_point::max() : hodiny::now() + std::chrono::milliseconds(ms);
     const bez_signalov drz;
     // A poll that finds input ready leaves a signal that came meanwhile waiting: it is acted on
-    // first, and the input looked at again.
+    // first, and the input looked at again. So is an ancestor that keeps the terminal: what is
+    // typed once a shell has the terminal back, or once that ancestor is gone, is the shell's.
     bool pripraveny = false;
     for (int prerusenia = 0;;) {
-        if (!spracuj_signaly() && pripraveny) {
+        const bool prislo = spracuj_signaly();
+        const strazca s = sleduj_strazcu();
+        if (s == strazca::zmizol) {
+            errno = EIO;
+            return -1;
+        }
+        if (!prislo && s == strazca::drzi && pripraveny) {
             return 1;
         }
         pripraveny = false;
-        if (const int chyba = sleduj_strazcu(); chyba != 0) {
-            errno = chyba;
-            return -1;
-        }
         switch (citanie_z_pozadia()) {
         case z_pozadia::nie:
             break;

@@ -92,10 +92,18 @@ bool berie_hned()
     return ppoll(&obrazovka, 1, &hned, nullptr) == 1 && (obrazovka.revents & POLLOUT) != 0;
 }
 
-// The screen is ours to write to while the shell does not hold the terminal.
+// Whether the terminal is ours to touch: our group holds its foreground, or a look that failed
+// leaves it as it was when we took it. Once a shell holds it, or the ancestor that kept it for us
+// is gone, it is the shell's: its modes, its screen and what is typed for it.
+bool nas(popredie p)
+{
+    return p == popredie::nase || p == popredie::neviem;
+}
+
+// The screen is ours to write to while the terminal is ours.
 bool smieme_ukazat()
 {
-    return t.obrazovka >= 0 && kto_ma_popredie(t.druh, t.obrazovka) != popredie::cudzie;
+    return t.obrazovka >= 0 && nas(kto_ma_popredie(t.druh, t.obrazovka));
 }
 
 // Sets the modes; in the foreground, throws away what was typed before, so that only a key
@@ -170,14 +178,16 @@ bool vezmi()
     return true;
 }
 
-// A parent that stops with us (a script, make) lets the shell take the terminal before this runs.
-// Modes that the shell has set since stay its own; a shell that sets none (dash) gets the user's.
+// A parent that stops with us (a script, make) lets the shell take the terminal before this runs,
+// and a shell has it back as soon as the ancestor that kept it for us is gone. Modes that the
+// shell has set since stay its own, and what is typed for it stays; a shell that sets none (dash)
+// gets the user's.
 // The marks go back whenever they were asked for: only we asked for them.
 // `pre_signal`: for a signal that stops or ends the program, which held output must not keep
 // waiting; the marks then stay owed.
 void vrat(bool pre_signal)
 {
-    const bool nase = kto_ma_popredie(t.druh, STDIN_FILENO) != popredie::cudzie;
+    const bool nase = nas(kto_ma_popredie(t.druh, STDIN_FILENO));
     if (nase || v_nasom_rezime(false)) {
         chyba_pri_vrateni(nastav(t.povodny, nase));
     }

@@ -399,7 +399,20 @@ void Terminal::ved_ulohu()
         }
         kill(-uloha, SIGCONT);
     }
-    _exit(WIFEXITED(stav_ulohy) ? WEXITSTATUS(stav_ulohy) : 128 + WTERMSIG(stav_ulohy));
+    const int koniec_ulohy = WIFEXITED(stav_ulohy) ? WEXITSTATUS(stav_ulohy) : 128 + WTERMSIG(stav_ulohy);
+    if (shell_zostava) {
+        // Its prompt back, as a shell has it once its job ends: the terminal in its hands and its
+        // own modes set. What the job left running in a session of its own lives on beside it.
+        tcsetpgrp(sluha, getpgrp());
+        if (shell_s_editorom) {
+            tcsetattr(sluha, TCSANOW, &svoj);
+        }
+        hlas(koniec_ulohy);
+        for (;;) {
+            pause();
+        }
+    }
+    _exit(koniec_ulohy);
 }
 
 void Terminal::opust_ulohu()

@@ -775,6 +775,22 @@ TEST_F(TerminalJobForegroundLookFails, StillTakesTheKeyAtItsOwnTerminal)
 // A parent that starts the program in a session of its own (setsid -w, su -c) and then ends or
 // stops: no hangup and no stop reach the program, which must still let go of the terminal, so
 // that the line the user types next is the shell's, as typed.
+// The program's own process, wherever its parents put it: the one whose command is the program
+// and whose input is the terminal.
+pid_t najdi_program(const std::string& terminal)
+{
+    for (const auto& adresar : std::filesystem::directory_iterator("/proc")) {
+        std::error_code chyba;
+        std::ifstream meno(adresar.path() / "comm");
+        std::string prikaz;
+        if (std::getline(meno, prikaz) && prikaz.rfind("cestovka", 0) == 0 &&
+            std::filesystem::read_symlink(adresar.path() / "fd" / "0", chyba) == terminal) {
+            return std::stoi(adresar.path().filename().string());
+        }
+    }
+    return -1;
+}
+
 struct vlastna_relacia {
     const char* nazov;
     rodic ako;
@@ -793,6 +809,7 @@ protected:
     {
         spustil = GetParam().ako;
         shell_s_editorom = GetParam().s_editorom;
+        shell_zostava = GetParam().krok == 'c';
     }
 
     void SetUp() override
@@ -830,12 +847,30 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     if (GetParam().krok == 'c') {
         pis("\x03");
-        ASSERT_TRUE(skonci()) << "the parent did not end";
-        // Gone, and all it wrote read: the terminal as it was, marks and modes alike.
-        ASSERT_TRUE(cakaj_a_citaj([this] { return co_robia(ptsname(pani)).empty() && !znacky; }))
-            << "the program lives on, or left the terminal marking pastes";
-        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
-        ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
+        ASSERT_EQ(hlasenie(), 128 + SIGINT) << "the parent did not end by Ctrl-C";
+        // The shell has its prompt back, and the user types at once, while the program may still
+        // be there: its modes, its line and its screen are the shell's from now on.
+        const std::size_t pred = obrazovka.size();
+        pis("ls\r");
+        ASSERT_TRUE(cakaj_a_citaj([this] { return najdi_program(ptsname(pani)) < 0; }))
+            << "the program lives on";
+        cakaj_na_ticho();
+        EXPECT_TRUE(rovnake(u_shellu(), terminal()))
+            << (shell_s_editorom ? "changed the modes that the shell had set" : "left the terminal changed");
+        EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
+        // The terminal echoes the line where the user's modes hold by then, and su says on its way
+        // out that it ended the session; nothing else may come.
+        std::string potom = obrazovka.substr(pred);
+        for (const std::string su : {"\r\nSession terminated, killing shell...", " ...killed.\r\n"}) {
+            if (const auto kde = potom.find(su); spustil == rodic::su_c && kde != std::string::npos) {
+                potom.erase(kde, su.size());
+            }
+        }
+        if (potom.rfind("ls\r\n", 0) == 0) {
+            potom.erase(0, 4);
+        }
+        EXPECT_EQ(potom, "") << "wrote on the shell's screen";
+        EXPECT_FALSE(znacky) << "left the terminal marking pastes";
         EXPECT_EQ(ziadosti_o_znacky, 0U)
             << "asked to mark pastes a terminal that the shell takes back unseen";
         return;
@@ -876,22 +911,6 @@ INSTANTIATE_TEST_SUITE_P(
                       vlastna_relacia{"SuCtrlZHeldBackUnderBash", rodic::su_c, true, 'z'},
                       vlastna_relacia{"SuCtrlZHeldBackUnderDash", rodic::su_c, false, 'z'}),
     [](const auto& info) { return std::string(info.param.nazov); });
-
-// The program's own process, wherever its parents put it: the one whose command is the program
-// and whose input is the terminal.
-pid_t najdi_program(const std::string& terminal)
-{
-    for (const auto& adresar : std::filesystem::directory_iterator("/proc")) {
-        std::error_code chyba;
-        std::ifstream meno(adresar.path() / "comm");
-        std::string prikaz;
-        if (std::getline(meno, prikaz) && prikaz.rfind("cestovka", 0) == 0 &&
-            std::filesystem::read_symlink(adresar.path() / "fd" / "0", chyba) == terminal) {
-            return std::stoi(adresar.path().filename().string());
-        }
-    }
-    return -1;
-}
 
 // setsid -f from a shell that stays: no ancestor of the program controls the terminal, and the
 // shell that does reads it beside the program. The wait takes nothing from it and leaves it no
