@@ -24,6 +24,14 @@ namespace {
 // look this often is as close as it gets.
 constexpr int kazdych_ms = 50;
 
+// How long a row of interruptions may take: a call that fails every time comes back far faster.
+constexpr std::chrono::seconds okno_preruseni{1};
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the main line's, across waits
+// and reads alike.
+int preruseni_v_rade = 0;
+std::chrono::steady_clock::time_point prve_v_rade;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
 bool bokom()
 {
     return druh_vstupu() == terminal_vstupu::cez_predka &&
@@ -110,6 +118,21 @@ strazca sleduj_strazcu()
 
 } // namespace
 
+bool dalsie_prerusenie()
+{
+    const auto teraz = std::chrono::steady_clock::now();
+    if (preruseni_v_rade == 0 || teraz - prve_v_rade > okno_preruseni) {
+        preruseni_v_rade = 0;
+        prve_v_rade = teraz;
+    }
+    return ++preruseni_v_rade <= najviac_preruseni;
+}
+
+void nic_neprerusilo()
+{
+    preruseni_v_rade = 0;
+}
+
 int pockaj_na_vstup(int ms)
 {
     using hodiny = std::chrono::steady_clock;
@@ -119,7 +142,7 @@ int pockaj_na_vstup(int ms)
     // first, and the input looked at again. So is an ancestor that keeps the terminal: what is
     // typed once a shell has the terminal back, or once that ancestor is gone, is the shell's.
     bool pripraveny = false;
-    for (int prerusenia = 0;;) {
+    for (;;) {
         const bool prislo = spracuj_signaly();
         const strazca s = sleduj_strazcu();
         if (s == strazca::zmizol) {
@@ -157,8 +180,8 @@ int pockaj_na_vstup(int ms)
             if (ms >= 0 && (druh_vstupu() != terminal_vstupu::cez_predka || hodiny::now() >= koniec)) {
                 return 0;
             }
-            prerusenia = 0;
-        } else if (errno != EINTR || ++prerusenia > najviac_preruseni) {
+            nic_neprerusilo();
+        } else if (errno != EINTR || !dalsie_prerusenie()) {
             return -1;
         }
     }

@@ -38,11 +38,16 @@ int prevzatia_terminalu();
 // as taking it would have.
 void zahod_napisane();
 
-// A signal interrupts a wait now and then, and the wait goes on. A wait interrupted this many
-// times in a row, with nothing read and no time run out between, is failing (an emulator may pass
-// on even signals that the program ignores, but not so many), and it is said so rather than spun
-// for ever.
+// A signal interrupts a wait or a read now and then, and it goes on. Interrupted this many times
+// in a row, within a second and with nothing read and no time run out between, it is failing (an
+// emulator may pass on even signals that the program ignores, but not so many, and not so fast),
+// and it is said so rather than spun for ever. Signals that come further apart are no failure,
+// however many come.
 constexpr int najviac_preruseni = 1000;
+// Counts one interruption of the wait or of a read; false once they come as a failing call's do.
+bool dalsie_prerusenie();
+// Something was read: the interruptions in a row begin again.
+void nic_neprerusilo();
 
 // The one place where the main line waits, and where it acts on the signals that came: until
 // standard input may be read (1), `ms` milliseconds have passed (0; -1 waits for ever), or the

@@ -55,9 +55,13 @@ long citaj_vstup(char* kam, std::size_t kolko)
             return -1;
         }
         const auto n = static_cast<long>(read(STDIN_FILENO, kam, kolko));
-        // Interrupted, or another reader was first: the wait acts on what came, and bounds how
-        // often in a row it may come.
-        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        if (n > 0) {
+            nic_neprerusilo();
+        }
+        // Interrupted, or another reader was first: the wait acts on what came. Interruptions are
+        // bounded here as in the wait, for a read that is interrupted every time.
+        if (n >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) ||
+            (errno == EINTR && !dalsie_prerusenie())) {
             return n;
         }
     }

@@ -299,6 +299,20 @@ TEST_F(TerminalIgnoringCtrlC, LeavesTheWaitToAKey)
     ukonci_klavesom();
 }
 
+// Signals that come apart in time are no failing wait, however many come: more of them than the
+// bound of interruptions in a row, spread over three seconds, each one taken before the next.
+TEST_F(Terminal, ManySignalsApartInTimeNeverEndTheWait)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_EQ(kill(pid, SIGCONT), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(stale_bezi()) << "1,500 signals 2 ms apart ended the wait: " << obrazovka;
+    ASSERT_TRUE(cakaj_na_citanie()) << "the program no longer waits for a key";
+    ukonci_klavesom();
+}
+
 // A terminal that is not the program's controlling one has no foreground to wait for: the program
 // takes it at once, and one key ends the wait.
 class TerminalNotControlling : public Terminal {

@@ -510,9 +510,13 @@ TEST_P(Anomaly, EveryRunEndsWithTheWholeReportOrOneLineForTheFirstFailure)
     if (GetParam().potom != nullptr) {
         zamet(prva, std::string(";") + GetParam().potom + " potom EBADF");
     }
-    // Interrupted every time, with no signal behind it: the wait must not spin for ever.
+    // Interrupted every time, with no signal behind it: neither the wait nor the read that
+    // follows it may spin for ever.
     if (std::string(GetParam().volanie) == "poll") {
         zamet("EINTR", ";poll 0 potom EINTR");
+    }
+    if (std::string(GetParam().volanie) == "read" && GetParam().fd == STDIN_FILENO) {
+        zamet("EINTR", ";read 0 potom EINTR");
     }
     // A write cut short, and the terminal gone behind it: what got out is no success.
     if (std::string(GetParam().volanie) == "write" && GetParam().fd == STDOUT_FILENO) {
