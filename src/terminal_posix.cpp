@@ -77,12 +77,6 @@ int zapis_cele(int fd, std::string_view text, std::size_t* zapisane = nullptr)
     return 0;
 }
 
-int napis(std::string_view text, std::size_t* zapisane = nullptr)
-{
-    const so_signalmi pocas_zapisu;
-    return zapis_cele(t.obrazovka, text, zapisane);
-}
-
 // Whether the screen takes output now: a signal that stops or ends the program does not wait on
 // output that the user holds with Ctrl-S, as it would not without us.
 bool berie_hned()
@@ -90,6 +84,18 @@ bool berie_hned()
     pollfd obrazovka{t.obrazovka, POLLOUT, 0};
     const timespec hned{};
     return ppoll(&obrazovka, 1, &hned, nullptr) == 1 && (obrazovka.revents & POLLOUT) != 0;
+}
+
+// What the screen takes now is written with the signals held back where the caller holds them,
+// so that none that comes meanwhile (a second one that ends the program, as timeout sends it)
+// cuts it short. Output that the user holds with Ctrl-S lets them in while it waits.
+int napis(std::string_view text, std::size_t* zapisane = nullptr)
+{
+    if (berie_hned()) {
+        return zapis_cele(t.obrazovka, text, zapisane);
+    }
+    const so_signalmi pocas_zapisu;
+    return zapis_cele(t.obrazovka, text, zapisane);
 }
 
 // Whether the terminal is ours to touch: our group holds its foreground, or a look that failed
@@ -179,16 +185,19 @@ bool vezmi()
 }
 
 // A parent that stops with us (a script, make) lets the shell take the terminal before this runs,
-// and a shell has it back as soon as the ancestor that kept it for us is gone. Modes that the
-// shell has set since stay its own, and what is typed for it stays; a shell that sets none (dash)
-// gets the user's.
-// The marks go back whenever they were asked for: only we asked for them.
+// after a SIGSTOP it has taken it before we are continued, and a shell has it back as soon as the
+// ancestor that kept it for us is gone. A shell that has set modes of its own since has taken the
+// terminal whole, the marking of pastes too, which its own line editor asks for as it pleases;
+// what is typed for it stays. One that sets none (dash) gets the user's modes, and our request to
+// mark pastes is asked off: only we asked for it.
 // `pre_signal`: for a signal that stops or ends the program, which held output must not keep
 // waiting; the marks then stay owed.
 void vrat(bool pre_signal)
 {
     const bool nase = nas(kto_ma_popredie(t.druh, STDIN_FILENO));
-    if (nase || v_nasom_rezime(false)) {
+    if (!nase && !v_nasom_rezime(false)) {
+        t.znacky_zapnute = false;
+    } else {
         chyba_pri_vrateni(nastav(t.povodny, nase));
     }
     drzime_terminal(false);

@@ -381,17 +381,30 @@ void Terminal::ved_ulohu()
     const pid_t uloha = zacni_ulohu();
     int stav_ulohy = 0;
     const termios svoj = rezim_shellu(na_zaciatku);
+    // The shell's line editor marks pastes from when it takes the terminal from its job until it
+    // gives the job the foreground again; a job in the background leaves the marks as they are.
+    bool v_popredi = !zacina_v_pozadi;
+    const auto znacky_shellu = [this](const char* ziadost) {
+        if (shell_znacky && write(sluha, ziadost, 8) != 8) {
+            _exit(123);
+        }
+    };
     while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
         tcsetpgrp(sluha, getpgrp());
         if (shell_s_editorom) {
             tcsetattr(sluha, TCSANOW, &svoj);
+        }
+        if (v_popredi) {
+            znacky_shellu("\x1b[?2004h");
         }
         hlas(WSTOPSIG(stav_ulohy));
         char co = 0;
         if (read(prikazy[0], &co, 1) != 1) {
             _exit(125);
         }
+        v_popredi = co == 'f';
         if (co == 'f') {
+            znacky_shellu("\x1b[?2004l");
             if (shell_s_editorom) {
                 tcsetattr(sluha, TCSANOW, &na_zaciatku);
             }

@@ -79,6 +79,8 @@ protected:
     bool zacina_v_pozadi = false;        // the job starts in the background, as `cestovka &`
     bool tostop = false;                 // `stty tostop`: output from the background stops the job
     bool shell_zanikol = false;          // the job's shell exits at once: the job's group is orphaned
+    bool shell_znacky = false;           // the job's shell with line editing has pastes marked while
+                                         // it holds the terminal, as bash does: on at a stop, off at fg
     bool shell_zostava = false;          // the job's shell takes the terminal back once the job ends,
                                          // reports its status (`hlasenie`), and stays
     bool cudzi_terminal = false;         // not the program's controlling terminal: `cestovka < /dev/pts/3`

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -248,6 +249,50 @@ TEST_F(TerminalTakeRefused, WaitsForALineTypedAfterThePrompt)
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
     EXPECT_EQ(zvysok_vstupu(), "") << "part of the line was left for the shell";
+}
+
+// A second signal that ends the program while the first one's give-back is under way, as timeout
+// sends one on after Ctrl-\ reached the whole group: the give-back goes on to its end all the
+// same, the request to stop marking pastes and the prompt's line end included.
+class TerminalSecondSignal : public TerminalRefusing {
+protected:
+    TerminalSecondSignal() { nacitat_skor = CESTOVKA_ZDRZANE_VRATENIE; }
+
+    void pred_spustenim() override
+    {
+        std::string vzor = ::testing::TempDir() + "cestovka_zdrzane_XXXXXX";
+        ASSERT_NE(mkdtemp(vzor.data()), nullptr);
+        priecinok = vzor;
+        setenv("CESTOVKA_ZDRZANE", priecinok.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        Terminal::TearDown();
+        unsetenv("CESTOVKA_ZDRZANE");
+        if (!priecinok.empty()) {
+            std::filesystem::remove_all(priecinok);
+        }
+    }
+
+    std::string priecinok;
+};
+
+TEST_F(TerminalSecondSignal, DoesNotCutTheGiveBackShort)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    ASSERT_TRUE(znacky) << "the terminal was not asked to mark pastes";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(cakaj_a_citaj([this] { return std::filesystem::exists(priecinok + "/drzi"); }))
+        << "the terminal was never given back";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    std::ofstream(priecinok + "/dalej").put('\n');
+    ASSERT_TRUE(skonci()) << "the signals did not end the program";
+    EXPECT_TRUE(WIFSIGNALED(stav) && WTERMSIG(stav) == SIGTERM) << "wait status " << stav;
+    EXPECT_FALSE(znacky) << "the terminal was left marking pastes";
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(obrazovka.substr(obrazovka.size() - std::min<std::size_t>(obrazovka.size(), 2)), "\r\n")
+        << "the prompt's line was not ended";
 }
 
 struct prerusenie {

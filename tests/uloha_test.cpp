@@ -125,7 +125,10 @@ protected:
         EXPECT_TRUE(cakaj_kym([this] { return cela_uloha_stoji(); })) << "part of the job still runs";
         const termios teraz = terminal();
         const bool prehraty_zavod = spustil > rodic::sh_c && rovnake(na_zaciatku, teraz);
-        EXPECT_TRUE(prehraty_zavod || rovnake(u_shellu(), teraz))
+        // A SIGSTOP leaves the program no time to give anything back: a shell that sets no modes
+        // of its own finds the one-key mode as it was, until the program is continued.
+        const bool bez_vratenia = signal == SIGSTOP && !shell_s_editorom && v_rezime_klavesu();
+        EXPECT_TRUE(prehraty_zavod || bez_vratenia || rovnake(u_shellu(), teraz))
             << "stopped with the terminal still in one-key mode, or changed after the shell took it";
     }
 
@@ -158,9 +161,14 @@ protected:
         const std::size_t pred = obrazovka.size();
         prikaz('b');
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(SIGTTIN));
-        // The terminal is the shell's: not even a line end of the program's may reach it.
+        // The terminal is the shell's: not even a line end of the program's may reach it. A shell
+        // with line editing keeps its own pastes marked; one with none has the program's own
+        // request asked off.
         cakaj_na_ticho();
         EXPECT_EQ(obrazovka.substr(pred), "") << "wrote to the terminal from the background";
+        EXPECT_EQ(znacky, shell_znacky)
+            << (shell_znacky ? "turned off the shell's marking of pastes from the background"
+                             : "left the shell's terminal marking pastes");
         EXPECT_EQ(necitane(), 3) << "threw away what was typed for the shell";
     }
 
@@ -232,6 +240,7 @@ protected:
                                                                                   : rodic::shell;
         shell_s_editorom =
             ako == start::editor || (spustil > rodic::sh_c && ako != start::skript_bez_editora);
+        shell_znacky = shell_s_editorom;
         kam_vystup = ako == start::rura ? vystup::rura : vystup::terminal;
         zacina_v_pozadi = ako == start::pozadie || ako == start::tostop;
         tostop = ako == start::tostop;
@@ -321,9 +330,11 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(zastavila_sa(signal));
-        // A SIGSTOP leaves the program no time to ask anything.
-        EXPECT_TRUE(signal == SIGSTOP || cakaj_a_citaj([this] { return !znacky; }))
-            << "stopped with the terminal still marking pastes";
+        // A SIGSTOP leaves the program no time to ask anything. A shell with line editing has its
+        // own pastes marked: the program's request must have been asked off before, not after.
+        EXPECT_TRUE(signal == SIGSTOP || cakaj_a_citaj([this] { return znacky == shell_znacky; }))
+            << (shell_znacky ? "turned off the shell's marking of pastes"
+                             : "stopped with the terminal still marking pastes");
         if (!caka()) {
             // A question ends its own line: a stop there adds none of the program's.
             cakaj_na_ticho();
@@ -597,6 +608,8 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"TostopBackgroundStartThenCtrlZAtAQuestion", start::tostop, otazka_pd, "zf"},
                       priestor{"EditingShellSigstopCtrlZAndFgAtTheWait", start::editor, vyzva, "sfzf"},
                       priestor{"EditingShellCtrlZBgFgAtTheWait", start::editor, vyzva, "zbf"},
+                      priestor{"EditingShellSigstopBgFgAtTheWait", start::editor, vyzva, "sbf"},
+                      priestor{"JobSigstopBgFgAtTheWait", start::uloha, vyzva, "sbf"},
                       priestor{"EditingShellEscThenCtrlZThenFg", start::editor, vyzva, "yf"},
                       priestor{"BashScriptCtrlZAndFgThriceAtTheWait", start::skript_bash, vyzva, "zfzfzf"},
                       priestor{"BashScriptCtrlZBgFgAtAQuestion", start::skript_bash, otazka_pd, "zbf"},
