@@ -82,7 +82,7 @@ struct nevypisana_otazka {
 
 void opytaj_sa(std::string_view otazka)
 {
-    pytame_sa(otazka);
+    pytame_sa(otazka, true);
     errno = 0;
     std::cout << otazka << std::endl;
     if (!std::cout) {

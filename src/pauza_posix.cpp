@@ -161,7 +161,7 @@ int citaj_riadok()
 vysledok_pauzy pauza()
 {
     vysledok_pauzy v;
-    pytame_sa(vyzva);
+    pytame_sa(vyzva, false);
     errno = 0;
     std::cout << vyzva << std::flush;
     v.vypisanie_vyzvy = std::cout ? 0 : errno;

@@ -37,7 +37,7 @@ prechod zastaveny(udalost u)
         return {stav::vrateny, zastav};
     case udalost::v_popredi:
     case udalost::rezim_zmeneny:
-        return {stav::pri_otazke, ukaz_otazku};
+        return {stav::pri_otazke, ukaz};
     case udalost::koniec_signalom:
         return {stav::pusteny, skonci};
     case udalost::koniec_cakania:
@@ -60,7 +60,7 @@ prechod drzime(udalost u)
     // A stop that no handler saw: a shell may have set modes of its own since, and the prompt's
     // line is still open.
     case udalost::rezim_zmeneny:
-        return {stav::drzime, vezmi | ukaz_vyzvu};
+        return {stav::drzime, vezmi | ukaz};
     // Not taken after all: the wait reads a line, and what stood of the take goes back.
     case udalost::odmietnute:
         return {stav::pri_otazke, vrat};
@@ -78,7 +78,7 @@ prechod vrateny(udalost u)
     switch (u) {
     case udalost::v_popredi:
     case udalost::rezim_zmeneny:
-        return {stav::drzime, vezmi | ukaz_vyzvu};
+        return {stav::drzime, vezmi | ukaz};
     case udalost::zastavenie:
     case udalost::v_pozadi:
         return {stav::vrateny, zastav};

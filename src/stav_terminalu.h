@@ -34,8 +34,7 @@ constexpr unsigned novy_riadok = 1U << 1U; // the shell's next line begins below
 constexpr unsigned skonci = 1U << 2U;      // end as the signal's default action would
 constexpr unsigned zastav = 1U << 3U;      // stop as the signal's default action would
 constexpr unsigned vezmi = 1U << 4U;       // throw away what was typed, one-key mode, marks asked for
-constexpr unsigned ukaz_otazku = 1U << 5U; // the question again, on a line of its own
-constexpr unsigned ukaz_vyzvu = 1U << 6U;  // the closing prompt again, on a line of its own
+constexpr unsigned ukaz = 1U << 5U;        // what the user was last asked, again, on a line of its own
 } // namespace akcia
 
 struct prechod {

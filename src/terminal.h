@@ -9,9 +9,10 @@
 // Takes over the terminal's signals for the run; `pusti_terminal` gives the caller's back.
 void sleduj_terminal();
 
-// What the user is asked now, a question or the closing prompt, as it is shown again after a stop.
+// What the user is asked now, a question or the closing prompt, as it is shown again after a stop:
+// a question ends its line (`konci_riadok`), the prompt does not, and the key is read behind it.
 // It must outlive the reply. Said before it is written; `opytali_sme_sa` once it has been.
-void pytame_sa(std::string_view otazka);
+void pytame_sa(std::string_view otazka, bool konci_riadok);
 void opytali_sme_sa();
 
 // Writes a line to standard error whole: an interrupted or short write goes on where it stopped,

@@ -38,8 +38,10 @@ struct {
     // Where the terminal that we read is shown: standard output when that is a terminal, else the
     // terminal itself, for a prompt shown again while the output goes into a pipe.
     int obrazovka = -1;
-    // What the user was last asked, as it is shown again, and whether it has been written whole.
+    // What the user was last asked, as it is shown again, whether it ends its line, and whether
+    // it has been written whole.
     std::string_view pytane;
+    bool pytane_konci_riadok = true;
     bool ukazane = false;
     bool riadok_otvoreny = false; // the cursor stands behind the closing prompt
     termios povodny{};
@@ -215,23 +217,24 @@ void ukonci_riadok(bool pre_signal)
     }
 }
 
-void ukaz_otazku()
+// What the user was last asked, again, beginning a line of its own: a question with its line end,
+// for the reply to begin a line too, and the prompt without, the key read behind it.
+void ukaz()
 {
-    if (t.ukazane && smieme_ukazat() && napis(t.pytane) == 0) {
-        napis("\n");
-    }
-}
-
-void ukaz_vyzvu()
-{
-    if (!smieme_ukazat()) {
+    if (!t.ukazane || !smieme_ukazat()) {
         return;
     }
-    if (t.riadok_otvoreny) {
-        napis("\n");
+    if (t.riadok_otvoreny && napis("\n") == 0) {
+        t.riadok_otvoreny = false;
     }
-    napis(t.pytane);
-    t.riadok_otvoreny = true;
+    if (napis(t.pytane) != 0) {
+        return;
+    }
+    if (t.pytane_konci_riadok) {
+        napis("\n");
+    } else {
+        t.riadok_otvoreny = true;
+    }
 }
 
 // Stops as the signal would, or, where the stop is ours to make as a read from the background
@@ -279,11 +282,8 @@ void nastane(udalost u, int signal)
     if ((p.akcie & akcia::vezmi) != 0 && !vezmi()) {
         nastane(udalost::odmietnute);
     }
-    if ((p.akcie & akcia::ukaz_otazku) != 0) {
-        ukaz_otazku();
-    }
-    if ((p.akcie & akcia::ukaz_vyzvu) != 0) {
-        ukaz_vyzvu();
+    if ((p.akcie & akcia::ukaz) != 0) {
+        ukaz();
     }
 }
 
@@ -350,11 +350,12 @@ void sleduj_terminal()
     }
 }
 
-void pytame_sa(std::string_view otazka)
+void pytame_sa(std::string_view otazka, bool konci_riadok)
 {
     const bez_signalov drz;
     spracuj_signaly();
     t.pytane = otazka;
+    t.pytane_konci_riadok = konci_riadok;
     t.ukazane = false;
     nastane(udalost::otazka);
 }
@@ -365,6 +366,8 @@ void opytali_sme_sa()
     // A stop while it was being written: it went on to be written whole, and stands as it is.
     spracuj_signaly();
     t.ukazane = true;
+    // The prompt leaves the cursor behind it: a stop from now on ends its line first.
+    t.riadok_otvoreny = !t.pytane_konci_riadok;
 }
 
 void zapis_chybu(std::string_view riadok)
@@ -410,7 +413,6 @@ cakanie_na drz_terminal()
     t.jeden_klaves.c_cc[VTIME] = 0;
     const bez_signalov drz;
     spracuj_signaly();
-    t.riadok_otvoreny = true;
     // In the background the terminal is the shell's, whatever the parent ignores: stop as a read
     // from there would, until the shell gives us the foreground. A group that no stop reaches
     // (an orphaned one, or one that ignores SIGTTIN) goes on in the background and does not take it.

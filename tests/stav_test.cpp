@@ -45,11 +45,10 @@ struct terminal {
         }
         t.jeden_klaves = true;
     }
-    if ((p.akcie & akcia::ukaz_vyzvu) != 0 && (p.akcie & akcia::vezmi) == 0) {
-        return ::testing::AssertionFailure() << "shows the prompt again without taking the terminal";
-    }
-    if ((p.akcie & akcia::ukaz_otazku) != 0 && t.s != stav::zastaveny) {
-        return ::testing::AssertionFailure() << "asks again what was not left by a stop";
+    // Shown again: a question once the stop that left it is over, the prompt with the terminal taken.
+    if ((p.akcie & akcia::ukaz) != 0 && (p.akcie & akcia::vezmi) == 0 && t.s != stav::zastaveny) {
+        return ::testing::AssertionFailure()
+               << "shows again what no stop left, or the prompt without taking the terminal";
     }
     if (t.s == stav::pusteny && (p.akcie & ~akcia::skonci) != 0) {
         return ::testing::AssertionFailure() << "acts on a terminal it has let go of";
@@ -129,18 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
         tah{"CtrlZAtTheWaitGivesBackEndsThePromptsLineAndStops", stav::drzime, udalost::zastavenie,
             stav::vrateny, vrat | novy_riadok | zastav},
         tah{"FgAfterAStopTakesAgainAndShowsThePrompt", stav::vrateny, udalost::v_popredi, stav::drzime,
-            vezmi | ukaz_vyzvu},
+            vezmi | ukaz},
         tah{"BgAfterAStopStopsAgainAsAReadWould", stav::vrateny, udalost::v_pozadi, stav::vrateny, zastav},
         tah{"SigstopAndAShellsModesTakeAgain", stav::drzime, udalost::rezim_zmeneny, stav::drzime,
-            vezmi | ukaz_vyzvu},
+            vezmi | ukaz},
         tah{"AStrayContChangesNothing", stav::drzime, udalost::v_popredi, stav::drzime, 0},
         tah{"AShellTakingItBackGetsItWithoutAStop", stav::drzime, udalost::stratene, stav::vrateny,
             vrat | novy_riadok},
         tah{"CtrlCAtTheWaitGivesBackAndEnds", stav::drzime, udalost::koniec_signalom, stav::pusteny,
             vrat | novy_riadok | skonci},
         tah{"CtrlCAtAQuestionEnds", stav::pri_otazke, udalost::koniec_signalom, stav::pusteny, skonci},
-        tah{"FgAfterAStopAtAQuestionAsksAgain", stav::zastaveny, udalost::v_popredi, stav::pri_otazke,
-            ukaz_otazku},
+        tah{"FgAfterAStopAtAQuestionAsksAgain", stav::zastaveny, udalost::v_popredi, stav::pri_otazke, ukaz},
         tah{"ARefusedTakeReadsALine", stav::drzime, udalost::odmietnute, stav::pri_otazke, vrat},
         tah{"AWaitBegunInTheBackgroundStopsFirst", stav::pri_otazke, udalost::cakanie_v_pozadi, stav::vrateny,
             zastav}),

@@ -130,6 +130,36 @@ void Terminal::TearDown()
     }
 }
 
+zdrzane_volanie::zdrzane_volanie(const char* co)
+{
+    std::string vzor = ::testing::TempDir() + "cestovka_zdrzane_XXXXXX";
+    if (mkdtemp(vzor.data()) != nullptr) {
+        priecinok = vzor;
+    }
+    EXPECT_FALSE(priecinok.empty()) << "no folder for the held call";
+    setenv("CESTOVKA_ZDRZANE", priecinok.c_str(), 1);
+    setenv("CESTOVKA_ZDRZAT", co, 1);
+}
+
+zdrzane_volanie::~zdrzane_volanie()
+{
+    unsetenv("CESTOVKA_ZDRZANE");
+    unsetenv("CESTOVKA_ZDRZAT");
+    std::error_code chyba;
+    std::filesystem::remove_all(priecinok, chyba);
+}
+
+bool zdrzane_volanie::drzi() const
+{
+    std::error_code chyba;
+    return std::filesystem::exists(priecinok + "/drzi", chyba);
+}
+
+void zdrzane_volanie::pusti() const
+{
+    std::ofstream(priecinok + "/dalej").put('\n');
+}
+
 std::string Terminal::co_videl()
 {
     cakaj_na_ticho();

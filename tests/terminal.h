@@ -59,6 +59,26 @@ enum class vystup {
     zatvoreny,       // `cestovka >&-`
 };
 
+// One call of the program's held until the test lets it go, by tests/zdrzane_volanie.cpp loaded
+// into the program (`nacitat_skor`): "vratenie", the give-back of the terminal, or
+// "citanie_rezimu", the closing wait's first read of the modes. Made before the program starts.
+class zdrzane_volanie {
+public:
+    explicit zdrzane_volanie(const char* co);
+    ~zdrzane_volanie();
+    zdrzane_volanie(const zdrzane_volanie&) = delete;
+    zdrzane_volanie& operator=(const zdrzane_volanie&) = delete;
+    zdrzane_volanie(zdrzane_volanie&&) = delete;
+    zdrzane_volanie& operator=(zdrzane_volanie&&) = delete;
+
+    // Whether the program has come to the call, and waits in it.
+    [[nodiscard]] bool drzi() const;
+    void pusti() const;
+
+private:
+    std::string priecinok;
+};
+
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -256,26 +256,8 @@ TEST_F(TerminalTakeRefused, WaitsForALineTypedAfterThePrompt)
 // same, the request to stop marking pastes and the prompt's line end included.
 class TerminalSecondSignal : public TerminalRefusing {
 protected:
-    TerminalSecondSignal() { nacitat_skor = CESTOVKA_ZDRZANE_VRATENIE; }
-
-    void pred_spustenim() override
-    {
-        std::string vzor = ::testing::TempDir() + "cestovka_zdrzane_XXXXXX";
-        ASSERT_NE(mkdtemp(vzor.data()), nullptr);
-        priecinok = vzor;
-        setenv("CESTOVKA_ZDRZANE", priecinok.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        Terminal::TearDown();
-        unsetenv("CESTOVKA_ZDRZANE");
-        if (!priecinok.empty()) {
-            std::filesystem::remove_all(priecinok);
-        }
-    }
-
-    std::string priecinok;
+    TerminalSecondSignal() { nacitat_skor = CESTOVKA_ZDRZANE_VOLANIE; }
+    const zdrzane_volanie vratenie{"vratenie"};
 };
 
 TEST_F(TerminalSecondSignal, DoesNotCutTheGiveBackShort)
@@ -283,10 +265,9 @@ TEST_F(TerminalSecondSignal, DoesNotCutTheGiveBackShort)
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     ASSERT_TRUE(znacky) << "the terminal was not asked to mark pastes";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(cakaj_a_citaj([this] { return std::filesystem::exists(priecinok + "/drzi"); }))
-        << "the terminal was never given back";
+    ASSERT_TRUE(cakaj_a_citaj([this] { return vratenie.drzi(); })) << "the terminal was never given back";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    std::ofstream(priecinok + "/dalej").put('\n');
+    vratenie.pusti();
     ASSERT_TRUE(skonci()) << "the signals did not end the program";
     EXPECT_TRUE(WIFSIGNALED(stav) && WTERMSIG(stav) == SIGTERM) << "wait status " << stav;
     EXPECT_FALSE(znacky) << "the terminal was left marking pastes";

@@ -707,6 +707,49 @@ TEST_P(TerminalHeldOutput, MeetsTheCallersHandlersAfterTheKey)
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
 }
 
+// A stop between the closing prompt and the take, which the program carries out at once: after fg
+// the prompt is shown again on a line of its own, the key is read right behind it, and the run
+// ends with one line end. The library holds the wait between the two, for the stop to come there.
+class TerminalStopBeforeTheTake : public TerminalJob {
+protected:
+    TerminalStopBeforeTheTake() { nacitat_skor = CESTOVKA_ZDRZANE_VOLANIE; }
+
+    void SetUp() override
+    {
+        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+        TerminalJob::SetUp();
+    }
+
+    [[nodiscard]] bool konci_vyzvou() const
+    {
+        return obrazovka.size() >= vyzva.size() &&
+               obrazovka.compare(obrazovka.size() - vyzva.size(), vyzva.size(), vyzva) == 0;
+    }
+
+    const zdrzane_volanie citanie{"citanie_rezimu"};
+};
+
+TEST_F(TerminalStopBeforeTheTake, ShowsThePromptAgainWithTheKeyBehindIt)
+{
+    ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+    pis("Chorvatsko\r7\rBratislava\rSplit\r");
+    ASSERT_TRUE(cakaj_a_citaj([this] { return citanie.drzi() && konci_vyzvou(); }))
+        << "the wait did not begin: " << ::testing::PrintToString(obrazovka);
+    ASSERT_EQ(kill(-program, SIGTSTP), 0);
+    ASSERT_EQ(hlasenie(), SIGTSTP) << "the job did not stop";
+    citanie.pusti();
+    prikaz('f');
+    ASSERT_TRUE(cakaj_a_citaj([this] { return kolko_vyziev() == 2 && v_rezime_klavesu() && konci_vyzvou(); }))
+        << "not shown again with the key read behind it: " << ::testing::PrintToString(obrazovka);
+    const auto posledna = obrazovka.rfind(vyzva);
+    EXPECT_EQ(obrazovka.compare(posledna - 2, 2, "\r\n"), 0) << "shown again, but not on a line of its own";
+    ASSERT_TRUE(cakaj_na_citanie());
+    ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+    EXPECT_EQ(obrazovka.substr(posledna), vyzva + "\r\n") << "the run did not end with one line end";
+}
+
 // The terminal cannot be given back at a stop: said at the end, and yet fg shows the prompt again
 // and takes the terminal for a new key.
 class TerminalJobGiveBackFailure : public TerminalJob {
