@@ -707,13 +707,10 @@ TEST_P(TerminalHeldOutput, MeetsTheCallersHandlersAfterTheKey)
     EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
 }
 
-// A stop between the closing prompt and the take, which the program carries out at once: after fg
-// the prompt is shown again on a line of its own, the key is read right behind it, and the run
-// ends with one line end. The library holds the wait between the two, for the stop to come there.
-class TerminalStopBeforeTheTake : public TerminalJob {
+// A job of a program that loads a library of the tests' ahead of the C library (`nacitat_skor`):
+// only the program built beside the tests can.
+class TerminalJobWithLibrary : public TerminalJob {
 protected:
-    TerminalStopBeforeTheTake() { nacitat_skor = CESTOVKA_ZDRZANE_VOLANIE; }
-
     void SetUp() override
     {
         if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
@@ -721,6 +718,14 @@ protected:
         }
         TerminalJob::SetUp();
     }
+};
+
+// A stop between the closing prompt and the take, which the program carries out at once: after fg
+// the prompt is shown again on a line of its own, the key is read right behind it, and the run
+// ends with one line end. The library holds the wait between the two, for the stop to come there.
+class TerminalStopBeforeTheTake : public TerminalJobWithLibrary {
+protected:
+    TerminalStopBeforeTheTake() { nacitat_skor = CESTOVKA_ZDRZANE_VOLANIE; }
 
     [[nodiscard]] bool konci_vyzvou() const
     {
@@ -752,17 +757,9 @@ TEST_F(TerminalStopBeforeTheTake, ShowsThePromptAgainWithTheKeyBehindIt)
 
 // The terminal cannot be given back at a stop: said at the end, and yet fg shows the prompt again
 // and takes the terminal for a new key.
-class TerminalJobGiveBackFailure : public TerminalJob {
+class TerminalJobGiveBackFailure : public TerminalJobWithLibrary {
 protected:
     TerminalJobGiveBackFailure() { nacitat_skor = CESTOVKA_BEZ_VRATENIA; }
-
-    void SetUp() override
-    {
-        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-        }
-        TerminalJob::SetUp();
-    }
 };
 
 TEST_F(TerminalJobGiveBackFailure, CtrlZAndFgShowThePromptAgain)
@@ -786,22 +783,19 @@ TEST_F(TerminalJobGiveBackFailure, CtrlZAndFgShowThePromptAgain)
 
 // A job of a shell whose first look at the terminal's foreground fails (EIO): a look that fails
 // tells nothing, so the terminal stays the program's own, and the wait takes its key there.
-class TerminalJobForegroundLookFails : public TerminalJob {
+class TerminalJobForegroundLookFails : public TerminalJobWithLibrary {
 protected:
     TerminalJobForegroundLookFails() { nacitat_skor = CESTOVKA_ZLYHANIE; }
 
     void SetUp() override
     {
-        if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-            GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-        }
 #if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
         GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
 #endif
         std::remove(zaznam.c_str());
         setenv("CESTOVKA_ZLYHANIE", "ioctl 0 1 EIO", 1);
         setenv("CESTOVKA_ZLYHANIE_ZAZNAM", zaznam.c_str(), 1);
-        TerminalJob::SetUp();
+        TerminalJobWithLibrary::SetUp();
     }
 
     void TearDown() override
