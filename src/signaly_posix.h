@@ -57,7 +57,9 @@ struct so_signalmi : maska {
 };
 
 // Lets through, for the length of one call that reads or changes the terminal, the stops that the
-// kernel sends a program that does so from the background: held back, they would turn into EIO.
+// kernel sends a program that does so from the background. Held back, SIGTTOU would let a change
+// of the modes, or a flush, through onto the terminal that the shell now holds, and SIGTTIN would
+// turn a read into EIO.
 struct so_zastaveniami : maska {
     so_zastaveniami();
 };
