@@ -2,7 +2,7 @@
 // ancestor that keeps a terminal not our own, and looks at the input. The owner of the terminal
 // (vlastnik_posix.h) does what the wait finds.
 
-#include "terminal.h"
+#include "cakanie_posix.h"
 
 #include "popredie_posix.h"
 #include "signaly_posix.h"
@@ -133,7 +133,7 @@ void nic_neprerusilo()
     preruseni_v_rade = 0;
 }
 
-int pockaj_na_vstup(int ms)
+po_cakani pockaj_na_vstup(int ms)
 {
     using hodiny = std::chrono::steady_clock;
     const auto koniec = ms < 0 ? hodiny::time_point::max() : hodiny::now() + std::chrono::milliseconds(ms);
@@ -147,10 +147,13 @@ int pockaj_na_vstup(int ms)
         const strazca s = sleduj_strazcu();
         if (s == strazca::zmizol) {
             errno = EIO;
-            return -1;
+            return po_cakani::zlyhal;
+        }
+        if (vzali_sme_znova()) {
+            return po_cakani::prevzaty;
         }
         if (!prislo && s == strazca::drzi && pripraveny) {
-            return 1;
+            return po_cakani::pripraveny;
         }
         pripraveny = false;
         switch (citanie_z_pozadia()) {
@@ -159,7 +162,7 @@ int pockaj_na_vstup(int ms)
         case z_pozadia::zastavili_sme_sa:
             continue;
         case z_pozadia::nech_cita:
-            return 1;
+            return po_cakani::pripraveny;
         }
         const long long zostava =
             ms < 0
@@ -178,11 +181,11 @@ int pockaj_na_vstup(int ms)
         } else if (n == 0) {
             // Only the looks at a terminal that an ancestor controls cut the time into pieces.
             if (ms >= 0 && (druh_vstupu() != terminal_vstupu::cez_predka || hodiny::now() >= koniec)) {
-                return 0;
+                return po_cakani::cas;
             }
             nic_neprerusilo();
         } else if (errno != EINTR || !dalsie_prerusenie()) {
-            return -1;
+            return po_cakani::zlyhal;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The closing wait on POSIX: the prompt, then one key read whole, a paste with it, or a line or
 // a byte where no key can be read.
 
+#include "cakanie_posix.h"
 #include "klaves.h"
 #include "pauza.h"
 #include "terminal.h"
@@ -25,9 +26,9 @@ constexpr std::string_view zaciatok_vlozenia = "\x1b[200~";
 // a key by more.
 constexpr std::chrono::milliseconds cas_na_zvysok{250};
 
-// Whether a byte comes within `cas`: 1 when one does, 0 when none does, -1 with errno when the
-// wait fails. A signal does not cut the wait short: it goes on for the time left.
-int pride_bajt(std::chrono::milliseconds cas)
+// Whether a byte comes within `cas`. A signal does not cut the wait short: it goes on for the time
+// left.
+po_cakani pride_bajt(std::chrono::milliseconds cas)
 {
     return pockaj_na_vstup(static_cast<int>(cas.count()));
 }
@@ -37,16 +38,17 @@ int pride_bajt(std::chrono::milliseconds cas)
 // for the shell to run.
 int precitaj_vlozene(bool uz_prislo)
 {
+    // A stop meanwhile took the rest of the paste with it: the terminal taken again holds nothing of it.
     std::array<char, 4096> blok{};
-    int pride = pride_bajt(uz_prislo ? cas_na_zvysok : std::chrono::milliseconds(0));
-    while (pride > 0) {
+    po_cakani pride = pride_bajt(uz_prislo ? cas_na_zvysok : std::chrono::milliseconds(0));
+    while (pride == po_cakani::pripraveny) {
         const long n = citaj_vstup(blok.data(), blok.size());
         if (n <= 0) {
             return n < 0 ? errno : 0;
         }
         pride = pride_bajt(cas_na_zvysok);
     }
-    return pride < 0 ? errno : 0;
+    return pride == po_cakani::zlyhal ? errno : 0;
 }
 
 // A paste that the terminal marks is read to its closing mark, however slowly it comes: a slow
@@ -63,14 +65,15 @@ int precitaj_oznacene(std::string_view uz_prislo)
     // The closing mark may be split between reads: the last bytes of each stay in front of the next.
     std::size_t drzane = std::min(uz_prislo.size(), koniec.size() - 1);
     std::copy(uz_prislo.end() - static_cast<std::ptrdiff_t>(drzane), uz_prislo.end(), blok.begin());
-    const int prevzatie = prevzatia_terminalu();
     for (;;) {
-        const long n = citaj_vstup(blok.data() + drzane, blok.size() - drzane);
+        bool prevzaty = false;
+        const long n = citaj_vstup(blok.data() + drzane, blok.size() - drzane, &prevzaty);
         if (n <= 0) {
             return n < 0 ? errno : 0;
         }
-        // A stop gave the terminal back, and the rest of the paste went with it.
-        if (prevzatia_terminalu() != prevzatie) {
+        // A stop gave the terminal back, and the rest of the paste went with it: what comes once
+        // it is taken again is a key of its own.
+        if (prevzaty) {
             return 0;
         }
         const std::string_view precitane(blok.data(), drzane + static_cast<std::size_t>(n));
@@ -88,18 +91,17 @@ int citaj_klaves()
 {
     std::array<char, najdlhsi_klaves> klaves{};
     std::size_t precitane = 0;
-    int prevzatie = prevzatia_terminalu();
     for (;;) {
-        const long n = citaj_vstup(&klaves.at(precitane), klaves.size() - precitane);
+        bool prevzaty = false;
+        const long n = citaj_vstup(&klaves.at(precitane), klaves.size() - precitane, &prevzaty);
         if (n <= 0) {
             return n < 0 ? errno : 0;
         }
-        if (prevzatia_terminalu() != prevzatie) {
+        if (prevzaty) {
             // A stop gave the terminal back and took it again, throwing away what had come of
             // the key: these bytes begin a new one, behind the prompt shown again.
             std::copy_n(klaves.begin() + static_cast<std::ptrdiff_t>(precitane), n, klaves.begin());
             precitane = 0;
-            prevzatie = prevzatia_terminalu();
         }
         precitane += static_cast<std::size_t>(n);
         const std::size_t dlzka = dlzka_klavesu({klaves.data(), precitane});
@@ -110,16 +112,16 @@ int citaj_klaves()
         if (dlzka != 0) {
             return precitaj_vlozene(dlzka < precitane);
         }
-        const int pride = pride_bajt(cas_na_zvysok);
-        if (pride < 0) {
+        switch (pride_bajt(cas_na_zvysok)) {
+        case po_cakani::zlyhal:
             return errno;
-        }
-        if (pride == 0) {
-            if (prevzatia_terminalu() == prevzatie) {
-                return 0; // Esc alone, or a key cut short: as much as came of it is the key
-            }
-            precitane = 0;
-            prevzatie = prevzatia_terminalu();
+        case po_cakani::cas:
+            return 0; // Esc alone, or a key cut short: as much as came of it is the key
+        case po_cakani::prevzaty:
+            precitane = 0; // what had come of it went with the stop: a new key begins
+            break;
+        case po_cakani::pripraveny:
+            break;
         }
     }
 }

@@ -32,30 +32,9 @@ enum class cakanie_na {
 // program is in the foreground, where it can be held.
 cakanie_na drz_terminal();
 
-// How many times the wait has taken the terminal: each take throws away what was typed before it.
-int prevzatia_terminalu();
-
 // For a terminal that cannot be held in one-key mode: throws away what was typed before the prompt,
 // as taking it would have.
 void zahod_napisane();
-
-// A signal interrupts a wait or a read now and then, and it goes on. Interrupted this many times
-// in a row, within a second and with nothing read and no time run out between, it is failing (an
-// emulator may pass on even signals that the program ignores, but not so many, and not so fast),
-// and it is said so rather than spun for ever. Signals that come further apart are no failure,
-// however many come.
-constexpr int najviac_preruseni = 1000;
-// Counts one interruption of the wait or of a read; false once they come as a failing call's do.
-bool dalsie_prerusenie();
-// Something was read: the interruptions in a row begin again.
-void nic_neprerusilo();
-
-// The one place where the main line waits, and where it acts on the signals that came: until
-// standard input may be read (1), `ms` milliseconds have passed (0; -1 waits for ever), or the
-// wait fails (-1, with errno). While the terminal is not the program's to touch (a shell took it
-// back), it is neither read nor written; once it is ours again, the wait takes it again and asks
-// again.
-int pockaj_na_vstup(int ms);
 
 // Whether the wait holds the terminal with its pastes marked (ESC [ 200 ~ ... ESC [ 201 ~).
 bool vlozenie_oznacene();

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -50,8 +51,8 @@ struct {
     bool ziadat_znacky = false;
     bool znacky_zapnute = false; // asked for, and not yet asked off
     int chyba_vratenia = 0;      // errno of the first give-back that failed
-    int prevzatia = 0;
-    bool signaly_nase = false; // the handlers are ours until the end
+    bool vzali_znova = false;    // taken again since the wait last asked
+    bool signaly_nase = false;   // the handlers are ours until the end
 } t;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -172,7 +173,7 @@ bool vezmi()
         return false;
     }
     drzime_terminal(true);
-    ++t.prevzatia;
+    t.vzali_znova = true;
     if (t.ziadat_znacky) {
         // Asked for once any of the request has gone out; a request cut short leaves the terminal
         // not as it was, and is asked off all the same.
@@ -375,9 +376,9 @@ void zapis_chybu(std::string_view riadok)
     zapis_cele(STDERR_FILENO, riadok);
 }
 
-int prevzatia_terminalu()
+bool vzali_sme_znova()
 {
-    return t.prevzatia;
+    return std::exchange(t.vzali_znova, false);
 }
 
 void zahod_napisane()
@@ -421,6 +422,8 @@ cakanie_na drz_terminal()
     } else {
         nastane(udalost::cakanie);
     }
+    // The take that begins the wait is no take again: nothing of a key has come yet.
+    t.vzali_znova = false;
     return t.s == stav::drzime || t.s == stav::vrateny ? cakanie_na::klaves : cakanie_na::riadok;
 }
 

@@ -17,3 +17,7 @@ void nastane(udalost u, int signal = 0);
 // Acts on what the handlers recorded, in their order, with the signals held back. Whether
 // anything came.
 bool spracuj_signaly();
+
+// Whether the wait has taken the terminal again since this was last asked, throwing away what
+// had been typed; the take that begins the wait does not count.
+bool vzali_sme_znova();

@@ -15,5 +15,7 @@ int chyba_vstupu();
 #if !defined(_WIN32)
 // Reads up to `kolko` bytes of standard input, blocking as a read does whatever the descriptor's
 // flags, and waiting through signals. Gives the count read, 0 at the end, or -1 with errno set.
-long citaj_vstup(char* kam, std::size_t kolko);
+// `prevzaty`, where given, is set when the terminal was given back and taken again before the
+// bytes came: whatever came before them is gone, and they begin anew.
+long citaj_vstup(char* kam, std::size_t kolko, bool* prevzaty = nullptr);
 #endif

@@ -2,7 +2,7 @@
 
 #include "vstup.h"
 
-#include "terminal.h"
+#include "cakanie_posix.h"
 
 #include <array>
 #include <cerrno>
@@ -48,11 +48,18 @@ citac& vstup()
 
 } // namespace
 
-long citaj_vstup(char* kam, std::size_t kolko)
+long citaj_vstup(char* kam, std::size_t kolko, bool* prevzaty)
 {
     for (;;) {
-        if (pockaj_na_vstup(-1) < 0) {
+        const po_cakani po = pockaj_na_vstup(-1);
+        if (po == po_cakani::zlyhal) {
             return -1;
+        }
+        if (po != po_cakani::pripraveny) {
+            if (prevzaty != nullptr) {
+                *prevzaty = *prevzaty || po == po_cakani::prevzaty;
+            }
+            continue;
         }
         const auto n = static_cast<long>(read(STDIN_FILENO, kam, kolko));
         if (n > 0) {
