@@ -32,10 +32,10 @@ int preruseni_v_rade = 0;
 std::chrono::steady_clock::time_point prve_v_rade;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
+// Neither read nor polled while the shell has a terminal that an ancestor keeps.
 bool bokom()
 {
-    return druh_vstupu() == terminal_vstupu::cez_predka &&
-           (terajsi_stav() == stav::vrateny || terajsi_stav() == stav::zastaveny);
+    return druh_vstupu() == terminal_vstupu::cez_predka && bokom(terajsi_stav());
 }
 
 // One look at the input, for at most `ms` (-1: no limit), with the signals let in as it begins: a
@@ -67,16 +67,15 @@ enum class z_pozadia { nie, zastavili_sme_sa, nech_cita };
 // says what the system makes of it.
 z_pozadia citanie_z_pozadia()
 {
-    if (druh_vstupu() != terminal_vstupu::vlastny ||
-        (terajsi_stav() != stav::pri_otazke && terajsi_stav() != stav::zastaveny) ||
+    if (druh_vstupu() != terminal_vstupu::vlastny || !pri_otazke(terajsi_stav()) ||
         popredie_podla_jadra(STDIN_FILENO) != popredie::cudzie) {
         return z_pozadia::nie;
     }
-    if (ignorovany(SIGTTIN) || !zastav_sa(SIGTTIN, true)) {
+    if (ignorovany(SIGTTIN)) {
         return z_pozadia::nech_cita;
     }
-    nastane(udalost::zastavil_sa);
-    return z_pozadia::zastavili_sme_sa;
+    nastane(udalost::citanie_v_pozadi);
+    return bokom(terajsi_stav()) ? z_pozadia::zastavili_sme_sa : z_pozadia::nech_cita;
 }
 
 enum class strazca {
@@ -99,17 +98,9 @@ strazca sleduj_strazcu()
         nastane(udalost::koniec_cakania);
         return strazca::zmizol;
     case popredie::cudzie:
-        if (terajsi_stav() == stav::drzime || terajsi_stav() == stav::pri_otazke) {
-            nastane(udalost::stratene);
-            return strazca::zmena;
-        }
-        break;
+        return nastane(udalost::stratene) ? strazca::zmena : strazca::drzi;
     case popredie::nase:
-        if (terajsi_stav() == stav::vrateny || terajsi_stav() == stav::zastaveny) {
-            nastane(udalost::v_popredi);
-            return strazca::zmena;
-        }
-        break;
+        return nastane(udalost::v_popredi) ? strazca::zmena : strazca::drzi;
     case popredie::neviem:
         break;
     }

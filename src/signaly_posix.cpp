@@ -113,6 +113,9 @@ void chytaj_signaly()
 
 void vrat_signaly()
 {
+    if (!chytene) {
+        return;
+    }
     chytene = false;
     for (std::size_t i = 0; i < signaly.size(); ++i) {
         sigaction(signaly.at(i), &povodne_akcie.at(i), nullptr);
@@ -176,6 +179,36 @@ so_signalmi::so_signalmi() : maska(SIG_SETMASK, maska_volajuceho) {}
 
 so_zastaveniami::so_zastaveniami() : maska(SIG_UNBLOCK, zastavenia()) {}
 
+namespace {
+
+// The signal's default action in place of ours, and the signal let through: what it does now is
+// what it would have done without us. Gives back our action, for `nasa_spat`.
+struct sigaction predvolena_akcia(int signal)
+{
+    struct sigaction predvolena = {};
+    predvolena.sa_handler = SIG_DFL;
+    sigemptyset(&predvolena.sa_mask);
+    struct sigaction nasa = {};
+    sigaction(signal, &predvolena, &nasa);
+    sigset_t len_tento;
+    sigemptyset(&len_tento);
+    sigaddset(&len_tento, signal);
+    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    return nasa;
+}
+
+// Ours again, and the signal held back again.
+void nasa_spat(int signal, const struct sigaction& nasa)
+{
+    sigset_t len_tento;
+    sigemptyset(&len_tento);
+    sigaddset(&len_tento, signal);
+    sigprocmask(SIG_BLOCK, &len_tento, nullptr);
+    sigaction(signal, &nasa, nullptr);
+}
+
+} // namespace
+
 bool zastav_sa(int signal, bool cela_skupina)
 {
     if (vedieme_relaciu) {
@@ -188,22 +221,13 @@ bool zastav_sa(int signal, bool cela_skupina)
     if (sigismember(&cakajuce, SIGCONT) == 1) {
         return true;
     }
-    struct sigaction predvolena = {};
-    predvolena.sa_handler = SIG_DFL;
-    sigemptyset(&predvolena.sa_mask);
-    struct sigaction nasa = {};
-    sigaction(signal, &predvolena, &nasa);
-    sigset_t len_tento;
-    sigemptyset(&len_tento);
-    sigaddset(&len_tento, signal);
-    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    const struct sigaction nasa = predvolena_akcia(signal);
     if (cela_skupina) {
         kill(0, signal);
     } else {
         raise(signal);
     }
-    sigprocmask(SIG_BLOCK, &len_tento, nullptr);
-    sigaction(signal, &nasa, nullptr);
+    nasa_spat(signal, nasa);
     // The SIGCONT that ended the stop waits, held back, for its own handler.
     sigpending(&cakajuce);
     if (sigismember(&cakajuce, SIGCONT) == 1) {
@@ -223,14 +247,7 @@ bool zastav_sa(int signal, bool cela_skupina)
 
 void skonci_sa(int signal)
 {
-    struct sigaction predvolena = {};
-    predvolena.sa_handler = SIG_DFL;
-    sigemptyset(&predvolena.sa_mask);
-    sigaction(signal, &predvolena, nullptr);
-    sigset_t len_tento;
-    sigemptyset(&len_tento);
-    sigaddset(&len_tento, signal);
-    sigprocmask(SIG_UNBLOCK, &len_tento, nullptr);
+    predvolena_akcia(signal);
     raise(signal);
     // cppcheck takes raise for a function that never returns; it does return where the kernel
     // spares the first process of a PID namespace its own signal.

@@ -8,8 +8,8 @@
 // This is all the state that the handlers share with the main line.
 
 // Takes over every one of them that the caller does not ignore; `vrat_signaly` puts back the
-// caller's actions. Until they are taken over, no mask below changes anything: there is nothing
-// of ours to hold back.
+// caller's actions, where they were taken over. Until they are taken over, no mask below changes anything:
+// there is nothing of ours to hold back.
 void chytaj_signaly();
 void vrat_signaly();
 bool ignorovany(int signal);

@@ -6,13 +6,15 @@ namespace {
 
 using namespace akcia;
 
-prechod pri_otazke(udalost u)
+prechod z_otazky(udalost u)
 {
     switch (u) {
     case udalost::cakanie:
         return {stav::drzime, vezmi};
     case udalost::cakanie_v_pozadi:
         return {stav::vrateny, zastav};
+    case udalost::citanie_v_pozadi:
+        return {stav::zastaveny, zastav};
     case udalost::zastavil_sa:
     case udalost::stratene:
         return {stav::zastaveny, 0};
@@ -35,9 +37,15 @@ prechod zastaveny(udalost u)
         return {stav::drzime, vezmi};
     case udalost::cakanie_v_pozadi:
         return {stav::vrateny, zastav};
+    case udalost::citanie_v_pozadi:
+        return {stav::zastaveny, zastav};
     case udalost::v_popredi:
     case udalost::rezim_zmeneny:
         return {stav::pri_otazke, ukaz};
+    // A stop that cannot be had in the background (an orphaned group): the question is read,
+    // and the system says what a read from there gives.
+    case udalost::odmietnute:
+        return {stav::pri_otazke, 0};
     case udalost::koniec_signalom:
         return {stav::pusteny, skonci};
     case udalost::koniec_cakania:
@@ -97,11 +105,31 @@ prechod vrateny(udalost u)
 
 } // namespace
 
+bool drzany(stav s)
+{
+    return s == stav::drzime;
+}
+
+bool caka(stav s)
+{
+    return s == stav::drzime || s == stav::vrateny;
+}
+
+bool bokom(stav s)
+{
+    return s == stav::vrateny || s == stav::zastaveny;
+}
+
+bool pri_otazke(stav s)
+{
+    return s == stav::pri_otazke || s == stav::zastaveny;
+}
+
 prechod po_udalosti(stav s, udalost u)
 {
     switch (s) {
     case stav::pri_otazke:
-        return pri_otazke(u);
+        return z_otazky(u);
     case stav::zastaveny:
         return zastaveny(u);
     case stav::drzime:

@@ -16,6 +16,7 @@ enum class udalost : unsigned char {
     otazka,           // a question is being asked
     cakanie,          // the closing wait begins in the foreground, its prompt written
     cakanie_v_pozadi, // the closing wait begins in the background: a read from there would stop us
+    citanie_v_pozadi, // a question is to be read from the background: stop first, as the kernel would
     odmietnute,       // the terminal is not to be had: it refused one-key mode, or stays in the background
     zastavenie,       // a stop signal while the wait holds the terminal
     zastavil_sa,      // a stop that a handler carried out at once, where nothing was held
@@ -45,8 +46,14 @@ struct prechod {
 // The one table: from each state, at each event, the next state and what to do.
 prechod po_udalosti(stav s, udalost u);
 
-// Whether the terminal is in one-key mode in this state.
-constexpr bool drzany(stav s)
-{
-    return s == stav::drzime;
-}
+// What the rest of the owner needs to know of a state, said here alone.
+// Whether the terminal is in one-key mode.
+bool drzany(stav s);
+// Whether the closing wait has begun and goes on: it holds the terminal, or will take it again.
+bool caka(stav s);
+// Whether the terminal is set aside: given back, or stopped at a question, and the shell's until
+// it is ours again.
+bool bokom(stav s);
+// Whether a question is asked, or was when a stop set it aside: a read of it from the background
+// must stop first, as the kernel would stop it.
+bool pri_otazke(stav s);

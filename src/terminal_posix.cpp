@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -52,7 +53,6 @@ struct {
     bool znacky_zapnute = false; // asked for, and not yet asked off
     int chyba_vratenia = 0;      // errno of the first give-back that failed
     bool vzali_znova = false;    // taken again since the wait last asked
-    bool signaly_nase = false;   // the handlers are ours until the end
 } t;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -240,14 +240,14 @@ void ukaz()
 
 // Stops as the signal would, or, where the stop is ours to make as a read from the background
 // would (`signal` 0), stops the whole group as the kernel does then. Continued, the SIGCONT
-// that came says the rest; a stop that the kernel dropped is said here.
-void zastav(int signal)
+// that came says the rest; a stop that the kernel dropped is an event of its own.
+std::optional<udalost> zastav(int signal)
 {
     if (zastav_sa(signal != 0 ? signal : SIGTTIN, signal == 0)) {
-        return;
+        return std::nullopt;
     }
-    nastane(kto_ma_popredie(t.druh, STDIN_FILENO) == popredie::cudzie ? udalost::odmietnute
-                                                                      : udalost::v_popredi);
+    return kto_ma_popredie(t.druh, STDIN_FILENO) == popredie::cudzie ? udalost::odmietnute
+                                                                     : udalost::v_popredi;
 }
 
 } // namespace
@@ -262,42 +262,47 @@ terminal_vstupu druh_vstupu()
     return t.druh;
 }
 
-void nastane(udalost u, int signal)
+bool nastane(udalost u, int signal)
 {
-    const prechod p = po_udalosti(t.s, u);
-    t.s = p.novy;
-    const bool pre_signal = (p.akcie & (akcia::skonci | akcia::zastav)) != 0;
-    if ((p.akcie & akcia::vrat) != 0) {
-        vrat(pre_signal);
+    bool pohlo = false;
+    for (std::optional<udalost> dalsia = u; dalsia.has_value();) {
+        const prechod p = po_udalosti(t.s, *dalsia);
+        dalsia.reset();
+        pohlo = pohlo || p.novy != t.s || p.akcie != 0;
+        t.s = p.novy;
+        const bool pre_signal = (p.akcie & (akcia::skonci | akcia::zastav)) != 0;
+        if ((p.akcie & akcia::vrat) != 0) {
+            vrat(pre_signal);
+        }
+        if ((p.akcie & akcia::novy_riadok) != 0) {
+            ukonci_riadok(pre_signal);
+        }
+        if ((p.akcie & akcia::skonci) != 0) {
+            skonci_sa(signal);
+        }
+        if ((p.akcie & akcia::zastav) != 0) {
+            dalsia = zastav(signal);
+            continue;
+        }
+        if ((p.akcie & akcia::vezmi) != 0 && !vezmi()) {
+            dalsia = udalost::odmietnute;
+        }
+        if ((p.akcie & akcia::ukaz) != 0) {
+            ukaz();
+        }
     }
-    if ((p.akcie & akcia::novy_riadok) != 0) {
-        ukonci_riadok(pre_signal);
-    }
-    if ((p.akcie & akcia::skonci) != 0) {
-        skonci_sa(signal);
-    }
-    if ((p.akcie & akcia::zastav) != 0) {
-        zastav(signal);
-        return;
-    }
-    if ((p.akcie & akcia::vezmi) != 0 && !vezmi()) {
-        nastane(udalost::odmietnute);
-    }
-    if ((p.akcie & akcia::ukaz) != 0) {
-        ukaz();
-    }
+    return pohlo;
 }
 
 namespace {
 
 udalost po_pokracovani()
 {
-    const int kde =
-        t.s == stav::drzime || t.s == stav::vrateny || t.obrazovka < 0 ? STDIN_FILENO : t.obrazovka;
+    const int kde = caka(t.s) || t.obrazovka < 0 ? STDIN_FILENO : t.obrazovka;
     if (kto_ma_popredie(t.druh, kde) == popredie::cudzie) {
         return udalost::v_pozadi;
     }
-    return t.s == stav::drzime && !v_nasom_rezime(true) ? udalost::rezim_zmeneny : udalost::v_popredi;
+    return drzany(t.s) && !v_nasom_rezime(true) ? udalost::rezim_zmeneny : udalost::v_popredi;
 }
 
 } // namespace
@@ -345,8 +350,7 @@ void sleduj_terminal()
     t.druh = zisti_terminal_vstupu();
     // With no terminal to give back or to show a prompt on again (a terminal read is a screen
     // too), a signal has nothing of ours to wait for: the caller's actions stand.
-    t.signaly_nase = t.obrazovka >= 0;
-    if (t.signaly_nase) {
+    if (t.obrazovka >= 0) {
         chytaj_signaly();
     }
 }
@@ -424,16 +428,14 @@ cakanie_na drz_terminal()
     }
     // The take that begins the wait is no take again: nothing of a key has come yet.
     t.vzali_znova = false;
-    return t.s == stav::drzime || t.s == stav::vrateny ? cakanie_na::klaves : cakanie_na::riadok;
+    return caka(t.s) ? cakanie_na::klaves : cakanie_na::riadok;
 }
 
 int pusti_terminal()
 {
     const bez_signalov drz;
     nastane(udalost::koniec_cakania);
-    if (t.signaly_nase) {
-        vrat_signaly();
-    }
+    vrat_signaly();
     // What came after the last look meets the caller's own actions, as it would have without us.
     for (int signal = dalsi_signal(); signal != 0; signal = dalsi_signal()) {
         if (signal != SIGCONT && signal != SIGSTOP) {

@@ -11,8 +11,10 @@ stav terajsi_stav();
 terminal_vstupu druh_vstupu();
 
 // Moves the run on by the table, and carries out what it says, in a fixed order: give back, end
-// the line, end or stop, take, show. `signal` is the one that ends or stops the program.
-void nastane(udalost u, int signal = 0);
+// the line, end or stop, take, show; then the event that this brought about, if any (a take or a
+// stop that could not be had). `signal` is the one that ends or stops the program. Whether the
+// state moved, or anything was done.
+bool nastane(udalost u, int signal = 0);
 
 // Acts on what the handlers recorded, in their order, with the signals held back. Whether
 // anything came.

@@ -13,10 +13,11 @@
 
 namespace {
 
-constexpr std::array<udalost, 12> udalosti{
-    udalost::otazka,     udalost::cakanie,       udalost::cakanie_v_pozadi, udalost::odmietnute,
-    udalost::zastavenie, udalost::zastavil_sa,   udalost::stratene,         udalost::v_popredi,
-    udalost::v_pozadi,   udalost::rezim_zmeneny, udalost::koniec_signalom,  udalost::koniec_cakania};
+constexpr std::array<udalost, 13> udalosti{
+    udalost::otazka,        udalost::cakanie,    udalost::cakanie_v_pozadi, udalost::citanie_v_pozadi,
+    udalost::odmietnute,    udalost::zastavenie, udalost::zastavil_sa,      udalost::stratene,
+    udalost::v_popredi,     udalost::v_pozadi,   udalost::rezim_zmeneny,    udalost::koniec_signalom,
+    udalost::koniec_cakania};
 
 // What the terminal is like as the actions leave it, for a take that succeeds.
 struct terminal {
@@ -141,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         tah{"FgAfterAStopAtAQuestionAsksAgain", stav::zastaveny, udalost::v_popredi, stav::pri_otazke, ukaz},
         tah{"ARefusedTakeReadsALine", stav::drzime, udalost::odmietnute, stav::pri_otazke, vrat},
         tah{"AWaitBegunInTheBackgroundStopsFirst", stav::pri_otazke, udalost::cakanie_v_pozadi, stav::vrateny,
-            zastav}),
+            zastav},
+        tah{"AQuestionReadFromTheBackgroundStopsFirst", stav::pri_otazke, udalost::citanie_v_pozadi,
+            stav::zastaveny, zastav},
+        tah{"AStopThatCannotBeHadAtAQuestionReadsIt", stav::zastaveny, udalost::odmietnute, stav::pri_otazke,
+            0}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
 } // namespace

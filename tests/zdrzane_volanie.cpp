@@ -28,7 +28,11 @@ bool zdrzat(std::string_view co)
 void drz()
 {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): as above.
-    const std::string priecinok = std::getenv("CESTOVKA_ZDRZANE");
+    const char* kde = std::getenv("CESTOVKA_ZDRZANE");
+    if (kde == nullptr) {
+        return;
+    }
+    const std::string priecinok = kde;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): open is variadic in the C interface.
     close(open((priecinok + "/drzi").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     for (int i = 0; i < 10000 && access((priecinok + "/dalej").c_str(), F_OK) != 0; ++i) {
