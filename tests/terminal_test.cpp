@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"MarkedPasteEndSplitBetweenLaterPieces",
                {"\x1b[200~echo LEAK1\r", "echo LEAK2\r\x1b[2", "01~"}},
         klaves{"MarkedPasteEndSplitAfterTheOpeningRead", {"\x1b[200~echo LEAK1\r\x1b[", "201~"}},
+        klaves{"MarkedPasteEndSplitAfterItsFifthByte",
+               {"\x1b[200~echo LEAK1\r", "echo LEAK2\r\x1b[201", "~"}},
         // F9 begins as the opening mark does
         klaves{"F9IsAKeyNotAPaste", {"\x1b[20~"}},
         // a terminal that leaves an end mark inside pasted text: what follows it at once is pasted too,

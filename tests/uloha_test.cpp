@@ -58,6 +58,18 @@ protected:
         return true;
     }
 
+    // How many bytes the process has read so far, as the kernel counts them.
+    static long precitane_bajty(pid_t proces)
+    {
+        std::ifstream io("/proc/" + std::to_string(proces) + "/io");
+        for (std::string riadok; std::getline(io, riadok);) {
+            if (riadok.rfind("rchar: ", 0) == 0) {
+                return std::stol(riadok.substr(7));
+            }
+        }
+        return -1;
+    }
+
     int necitane()
     {
         int pocet = -1;
@@ -210,7 +222,8 @@ enum class start {
 // key with `kill -CONT` between its pieces, 'd' with Ctrl-Z there (dropped in a window of its own),
 // 'y' Esc and then Ctrl-Z before the rest; 'p' a paste of 13 kB of shell commands, 'P' of 1 MiB;
 // 'w', at the last question, the output held with Ctrl-S, Ctrl-Z, a line for the shell, Ctrl-Q
-// and bg, so that the program reaches the wait in the background.
+// and bg, so that the program reaches the wait in the background; 'm', at the wait, the first
+// piece of a marked paste, read, then Ctrl-Z: the rest of the paste goes with the stop.
 struct priestor {
     const char* nazov;
     start ako;
@@ -530,6 +543,20 @@ bool TerminalSpace::kroky()
             zastav('Z');
             break;
         }
+        case 'm': {
+            // Read by the program before Ctrl-Z, which would throw away what it had not read.
+            const std::string zaciatok = "\x1b[200~echo LEAK1\r";
+            const long pred = precitane_bajty(program);
+            pis(zaciatok);
+            if (!cakaj_kym(
+                    [&] { return precitane_bajty(program) >= pred + static_cast<long>(zaciatok.size()); })) {
+                ADD_FAILURE() << "the paste's first piece was not read";
+                return true;
+            }
+            pis("\x1a");
+            zastav('Z');
+            break;
+        }
         case 'p':
             vloz(13000);
             break;
@@ -594,6 +621,8 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"JobReachingTheWaitInTheBackground", start::uloha, otazka_kam, "wf"},
                       priestor{"WrapperCtrlZAndFgTwiceAtTheWait", start::obal, vyzva, "zfzf"},
                       priestor{"WrapperCtrlZBgFgAtAQuestion", start::obal, otazka_pd, "zbf"},
+                      priestor{"WrapperCtrlZBgFgAtTheWait", start::obal, vyzva, "zbf"},
+                      priestor{"JobMarkedPasteCutByCtrlZThenFg", start::uloha, vyzva, "mf"},
                       priestor{"PipeCtrlZBgFgAtTheWait", start::rura, vyzva, "zbf"},
                       priestor{"PipeCtrlZThenFgAtAQuestion", start::rura, otazka_pd, "zf"},
                       priestor{"PipeCtrlZBgFgAtAQuestion", start::rura, otazka_kam, "zbf"},
