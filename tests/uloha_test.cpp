@@ -874,7 +874,9 @@ struct vlastna_relacia {
     const char* nazov;
     rodic ako;
     bool s_editorom; // the shell sets modes of its own, as bash does; or none, as dash
-    char krok;       // 'c' Ctrl-C at the wait, 'z' Ctrl-Z and then fg (su keeps Ctrl-Z from stopping)
+    char krok;       // 'c' Ctrl-C at the wait, 'z' Ctrl-Z and then fg (su keeps Ctrl-Z from stopping);
+                     // 'q' Ctrl-Z at a question, a line for the shell, fg and the replies; 'k' Ctrl-Z
+                     // at the wait, then the parent killed; 'e' an arrow key in pieces 150 ms apart
 };
 
 void PrintTo(const vlastna_relacia& v, std::ostream* os)
@@ -888,7 +890,7 @@ protected:
     {
         spustil = GetParam().ako;
         shell_s_editorom = GetParam().s_editorom;
-        shell_zostava = GetParam().krok == 'c';
+        shell_zostava = GetParam().krok == 'c' || GetParam().krok == 'k';
     }
 
     void SetUp() override
@@ -910,6 +912,61 @@ protected:
         return volania.empty() || (je("sleep") && !je("read") && !je("poll"));
     }
 
+    [[nodiscard]] std::size_t kolko(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (auto i = obrazovka.find(text); i != std::string::npos; i = obrazovka.find(text, i + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    // Ctrl-Z at a question: the program sets the terminal aside while the shell has it, the line
+    // typed next is the shell's, and fg shows the question again and takes the reply typed after.
+    void zastavena_otazka()
+    {
+        ASSERT_TRUE(cakaj_na_text("zadaj destinaciu")) << obrazovka;
+        pis("Chorvatsko\r");
+        ASSERT_TRUE(cakaj_na_text("zadaj pd")) << obrazovka;
+        ASSERT_TRUE(cakaj_na_citanie()) << "the program did not wait for the reply";
+        pis("\x1a");
+        ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
+        ASSERT_TRUE(cakaj_a_citaj([this] { return bokom() && rovnake(u_shellu(), terminal()); }))
+            << "still reads the terminal that the shell has taken back";
+        ASSERT_NO_FATAL_FAILURE(riadok_pre_shell());
+        tcflush(sluha, TCIFLUSH); // the shell reads its line
+        prikaz('f');
+        ASSERT_TRUE(cakaj_a_citaj([this] { return kolko("zadaj pd\r\n") == 2; }))
+            << "the question was not asked again after fg: " << ::testing::PrintToString(obrazovka);
+        ASSERT_TRUE(cakaj_na_citanie()) << "the program did not wait for the reply again";
+        pis("7\rBratislava\rSplit\r");
+        ASSERT_TRUE(cakaj_na_text(vyzva)) << obrazovka;
+        ASSERT_TRUE(cakaj_na_citanie());
+        ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
+        EXPECT_NE(obrazovka.find("destinacia Chorvatsko nakolko dni: 7\r\n"), std::string::npos)
+            << "the reply typed after fg was not the one taken: " << obrazovka;
+    }
+
+    // A key in pieces 150 ms apart, over the looks at the parent every 50 ms: read whole, nothing
+    // of it left for the shell.
+    void klaves_po_kusoch()
+    {
+        for (int pokus = 1;; ++pokus) {
+            ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+            pis_po_kusoch({"\x1b", "[", "A"});
+            if (!medzera_natiahnuta()) {
+                break;
+            }
+            if (pokus == 5) {
+                GTEST_SKIP() << "the machine held the key's pieces apart on every try: nothing judged";
+            }
+            znova();
+        }
+        ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+        EXPECT_EQ(zvysok_vstupu(), "") << "part of the key was left for the shell";
+    }
+
     // The user types a line for the shell; nothing of the program's takes any of it, however
     // often it looks meanwhile.
     void riadok_pre_shell()
@@ -923,6 +980,14 @@ protected:
 
 TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
 {
+    if (GetParam().krok == 'q') {
+        ASSERT_NO_FATAL_FAILURE(zastavena_otazka());
+        return;
+    }
+    if (GetParam().krok == 'e') {
+        ASSERT_NO_FATAL_FAILURE(klaves_po_kusoch());
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     if (GetParam().krok == 'c') {
         pis("\x03");
@@ -955,6 +1020,23 @@ TEST_P(TerminalOwnSession, LetsGoOfTheTerminalOnceTheParentEndsOrStops)
         return;
     }
     pis("\x1a");
+    if (GetParam().krok == 'k') {
+        ASSERT_EQ(hlasenie(), SIGTSTP) << "the parent did not stop";
+        ASSERT_TRUE(cakaj_a_citaj([this] { return bokom() && rovnake(u_shellu(), terminal()); }))
+            << "still holds the terminal that the shell has taken back";
+        // The parent killed, as `kill -9 %1` does: the program ends as by a hangup, and its screen
+        // is the shell's, where nothing of the program's may come.
+        const std::size_t pred = obrazovka.size();
+        ASSERT_EQ(kill(program, SIGKILL), 0);
+        prikaz('b');
+        ASSERT_EQ(hlasenie(), 128 + SIGKILL) << "the parent was not killed";
+        ASSERT_TRUE(cakaj_a_citaj([this] { return najdi_program(ptsname(pani)) < 0; }))
+            << "the program lives on";
+        cakaj_na_ticho();
+        EXPECT_EQ(obrazovka.substr(pred), "") << "wrote on the shell's screen";
+        EXPECT_TRUE(rovnake(u_shellu(), terminal())) << "changed the shell's terminal";
+        return;
+    }
     if (spustil == rodic::su_c) {
         // su holds Ctrl-Z back: nothing stops, and the wait goes on to its key.
         ASSERT_NO_FATAL_FAILURE(ukonci_klavesom());
@@ -985,6 +1067,10 @@ INSTANTIATE_TEST_SUITE_P(
                       vlastna_relacia{"SetsidCtrlCUnderDash", rodic::setsid_w, false, 'c'},
                       vlastna_relacia{"SetsidCtrlZFgUnderBash", rodic::setsid_w, true, 'z'},
                       vlastna_relacia{"SetsidCtrlZFgUnderDash", rodic::setsid_w, false, 'z'},
+                      vlastna_relacia{"SetsidCtrlZAtAQuestionUnderBash", rodic::setsid_w, true, 'q'},
+                      vlastna_relacia{"SetsidCtrlZAtAQuestionUnderDash", rodic::setsid_w, false, 'q'},
+                      vlastna_relacia{"SetsidCtrlZThenParentKilled", rodic::setsid_w, true, 'k'},
+                      vlastna_relacia{"SetsidArrowKeyInPieces", rodic::setsid_w, false, 'e'},
                       vlastna_relacia{"SuCtrlCUnderBash", rodic::su_c, true, 'c'},
                       vlastna_relacia{"SuCtrlCUnderDash", rodic::su_c, false, 'c'},
                       vlastna_relacia{"SuCtrlZHeldBackUnderBash", rodic::su_c, true, 'z'},
