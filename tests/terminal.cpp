@@ -56,6 +56,19 @@ void Terminal::SetUp()
         GTEST_SKIP() << "the Windows build pauses through its command processor, not a POSIX terminal";
     }
     ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0);
+    // The kernel numbers the terminals of /proc's stat above 255 in two parts: the program must
+    // put them together.
+    while (vysoke_cislo) {
+        unsigned cislo = 0;
+        ASSERT_EQ(ioctl(pani, TIOCGPTN, &cislo), 0);
+        if (cislo >= 256) {
+            break;
+        }
+        obsadene.push_back(pani);
+        obsadene.push_back(sluha);
+        ASSERT_EQ(openpty(&pani, &sluha, nullptr, nullptr, nullptr), 0)
+            << "no terminal numbered 256 or above";
+    }
     ASSERT_EQ(tcgetattr(sluha, &na_zaciatku), 0);
     if (tostop) {
         na_zaciatku.c_lflag |= TOSTOP;
@@ -127,6 +140,9 @@ void Terminal::TearDown()
     }
     for (int* fd : {&pani, &sluha, &rura.at(0), &prikazy.at(1), &hlasenia.at(0)}) {
         zatvor(*fd);
+    }
+    for (int& fd : obsadene) {
+        zatvor(fd);
     }
 }
 

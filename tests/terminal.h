@@ -106,6 +106,7 @@ protected:
     bool cudzi_terminal = false;         // not the program's controlling terminal: `cestovka < /dev/pts/3`
     const char* nacitat_skor = nullptr;  // a library the program loads ahead of the C library
     const char* typ_terminalu = "xterm"; // TERM
+    bool vysoke_cislo = false;           // a terminal numbered 256 or above, as a busy server has
 
     void pis(const std::string& text);
     // Types one key, or a paste, as a slow link sends it: its pieces 150 ms apart, or `medzera`.
@@ -206,6 +207,7 @@ private:
     [[noreturn]] void opust_ulohu();
     void hlas(int cislo);
 
+    std::vector<int> obsadene;           // terminals held open, for the program's to be numbered high
     std::array<int, 2> rura{-1, -1};     // standard output, when it goes to a pipe
     std::array<int, 2> prikazy{-1, -1};  // to the job-control shell
     std::array<int, 2> hlasenia{-1, -1}; // from it

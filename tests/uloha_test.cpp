@@ -877,6 +877,7 @@ struct vlastna_relacia {
     char krok;       // 'c' Ctrl-C at the wait, 'z' Ctrl-Z and then fg (su keeps Ctrl-Z from stopping);
                      // 'q' Ctrl-Z at a question, a line for the shell, fg and the replies; 'k' Ctrl-Z
                      // at the wait, then the parent killed; 'e' an arrow key in pieces 150 ms apart
+    bool vysoke_cislo = false; // on a terminal numbered 256 or above
 };
 
 void PrintTo(const vlastna_relacia& v, std::ostream* os)
@@ -891,6 +892,7 @@ protected:
         spustil = GetParam().ako;
         shell_s_editorom = GetParam().s_editorom;
         shell_zostava = GetParam().krok == 'c' || GetParam().krok == 'k';
+        vysoke_cislo = GetParam().vysoke_cislo;
     }
 
     void SetUp() override
@@ -1071,6 +1073,8 @@ INSTANTIATE_TEST_SUITE_P(
                       vlastna_relacia{"SetsidCtrlZAtAQuestionUnderDash", rodic::setsid_w, false, 'q'},
                       vlastna_relacia{"SetsidCtrlZThenParentKilled", rodic::setsid_w, true, 'k'},
                       vlastna_relacia{"SetsidArrowKeyInPieces", rodic::setsid_w, false, 'e'},
+                      vlastna_relacia{"SetsidCtrlZFgOnATerminalNumberedAbove255", rodic::setsid_w, false, 'z',
+                                      true},
                       vlastna_relacia{"SuCtrlCUnderBash", rodic::su_c, true, 'c'},
                       vlastna_relacia{"SuCtrlCUnderDash", rodic::su_c, false, 'c'},
                       vlastna_relacia{"SuCtrlZHeldBackUnderBash", rodic::su_c, true, 'z'},
