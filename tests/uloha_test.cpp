@@ -624,6 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
                       priestor{"WrapperCtrlZBgFgAtTheWait", start::obal, vyzva, "zbf"},
                       priestor{"JobMarkedPasteCutByCtrlZThenFg", start::uloha, vyzva, "mf"},
                       priestor{"PipeCtrlZBgFgAtTheWait", start::rura, vyzva, "zbf"},
+                      priestor{"PipeSigstopBgFgAtTheWait", start::rura, vyzva, "sbf"},
                       priestor{"PipeCtrlZThenFgAtAQuestion", start::rura, otazka_pd, "zf"},
                       priestor{"PipeCtrlZBgFgAtAQuestion", start::rura, otazka_kam, "zbf"},
                       priestor{"PipeArrowKeyInPieces", start::rura, vyzva, "e"},

@@ -365,6 +365,13 @@ void posud(const koniec& k, const std::string& pricina, bool na_terminali, const
         povedana_pricina = povedane ? k.pricina_potom : pricina;
     }
     const bool pamat = !k.zasahy.empty() && k.zasahy.front().volanie == "malloc";
+    // The input's own reads and waits go on through one interruption, or a read cut short:
+    // signals come now and then, and only a row of them is a failure.
+    const bool jedno_na_vstupe = k.zasahy.size() == 1 && !k.potom && prechodna(pricina) &&
+                                 (k.zasahy.front().volanie == "read" || k.zasahy.front().volanie == "poll") &&
+                                 k.zasahy.front().fd == STDIN_FILENO;
+    EXPECT_TRUE(k.kod == 0 || !jedno_na_vstupe)
+        << "one interrupted or short read of the input ended the run: " << chyby;
     if (k.kod == 0) {
         EXPECT_TRUE(!prve || prechodna(pricina)) << "a failure ended as a success: " << prve.value_or("");
         EXPECT_EQ(chyby, "");
