@@ -12,10 +12,10 @@ set -euo pipefail
 program=$1
 podlaha=$2
 
-# Measured with the ci build, from main on, against the floor: 1.113 times on Debian 12 (GCC 12,
-# glibc 2.36), 1.097 on Debian 13 (GCC 14, glibc 2.41), 1.270 on testing and on unstable
+# Measured with the ci build, from main on, against the floor: 1.119 times on Debian 12 (GCC 12,
+# glibc 2.36), 1.104 on Debian 13 (GCC 14, glibc 2.41), 1.278 on testing and on unstable
 # (GCC 16, glibc 2.43), where the C library clears the input's 4 KiB buffer in 4,100
-# instructions, not 700; and 6.86 to 6.87 million instructions per MiB of reply on all four. One
+# instructions, not 700; and 6.87 to 6.88 million instructions per MiB of reply on all four. One
 # more pass over each reply costs a million more per MiB, and a read that is quadratic far more.
 najviac_krat_podlaha=1.4
 najviac_na_mib=7500000
