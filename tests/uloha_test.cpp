@@ -70,6 +70,16 @@ protected:
         return -1;
     }
 
+    // How many times `text` has been shown.
+    [[nodiscard]] std::size_t kolko(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (auto i = obrazovka.find(text); i != std::string::npos; i = obrazovka.find(text, i + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
     int necitane()
     {
         int pocet = -1;
@@ -271,15 +281,6 @@ protected:
 
     [[nodiscard]] pid_t skupina() const { return ako_uloha ? program : pid; }
     [[nodiscard]] bool caka() const { return kde == vyzva; }
-
-    [[nodiscard]] std::size_t kolko(const std::string& text) const
-    {
-        std::size_t n = 0;
-        for (auto i = obrazovka.find(text); i != std::string::npos; i = obrazovka.find(text, i + 1)) {
-            ++n;
-        }
-        return n;
-    }
 
     // Answers the questions up to `kde`, as the user does.
     void dojdi_ku(const std::string& ciel)
@@ -913,15 +914,6 @@ protected:
             return std::find(volania.begin(), volania.end(), co) != volania.end();
         };
         return volania.empty() || (je("sleep") && !je("read") && !je("poll"));
-    }
-
-    [[nodiscard]] std::size_t kolko(const std::string& text) const
-    {
-        std::size_t n = 0;
-        for (auto i = obrazovka.find(text); i != std::string::npos; i = obrazovka.find(text, i + 1)) {
-            ++n;
-        }
-        return n;
     }
 
     // Ctrl-Z at a question: the program sets the terminal aside while the shell has it, the line
