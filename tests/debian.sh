@@ -63,7 +63,7 @@ korenove_riadky_bezali "$docasny/dpkg-buildpackage.log"
 vysledky="$koren/src"
 # The distribution's flags stand: its FORTIFY level, not the project's, and no warning is an error.
 fortify=$(v_koreni dpkg-buildflags --get CPPFLAGS | grep -o -- '-D_FORTIFY_SOURCE=[0-9]')
-kompilacie=$(grep -E -- ' -c [^ ]*/src/main\.cpp$' "$docasny/dpkg-buildpackage.log")
+kompilacie=$(grep -aE -- ' -c [^ ]*/src/main\.cpp$' "$docasny/dpkg-buildpackage.log")
 arhitektury=$([ "$vydanie" = "$vydavame" ] && echo 2 || echo 1)
 test "$(wc -l <<< "$kompilacie")" = "$arhitektury" || zlyhanie "main.cpp was not compiled once for each architecture"
 while read -r prikaz; do

@@ -57,12 +57,17 @@ v_koreni() {
 }
 
 # The rows that take root (PID namespaces, a container's terminals) ran in the root and passed,
-# none of them skipped: the root is made for them. Usage: korenove_riadky_bezali CTEST_LOG
+# none of them skipped: the root is made for them. The log's lines are taken whole first: a grep
+# that quits at its first match would cut off the one writing to it, which pipefail then takes for
+# a failure, and a build log may hold bytes that grep would otherwise take for a binary file's.
+# Usage: korenove_riadky_bezali CTEST_LOG
 korenove_riadky_bezali() {
-    local vzor='TerminalPidNamespace|AContainersShellOnATerminalNumberedAsOurs'
-    if grep -E "$vzor" "$1" | grep -q 'Skipped'; then
-        grep -E "$vzor" "$1"
+    local vzor='TerminalPidNamespace|AContainersShellOnATerminalNumberedAsOurs' riadky
+    riadky=$(grep -aE "$vzor" "$1" | grep -aE 'Passed|Skipped|Failed|Not Run' || true)
+    if grep -q 'Skipped' <<< "$riadky"; then
+        echo "$riadky"
         zlyhanie "rows that take root were skipped in the root (the whole log: $1)"
     fi
-    grep -E "$vzor" "$1" | grep -q 'Passed' || zlyhanie "no row that takes root ran in the root (the whole log: $1)"
+    grep -q 'Passed' <<< "$riadky" ||
+        zlyhanie "no row that takes root ran in the root; the log's lines of them: $(grep -acE "$vzor" "$1") (the whole log: $1)"
 }
