@@ -90,6 +90,7 @@ strazca sleduj_strazcu()
     if (druh_vstupu() != terminal_vstupu::cez_predka) {
         return strazca::drzi;
     }
+    hladaj_strazcu_znova();
     switch (kto_ma_popredie(druh_vstupu(), STDIN_FILENO)) {
     case popredie::nikoho:
         if (!ignorovany(SIGHUP)) {

@@ -227,9 +227,6 @@ popredie kto_ma_popredie(terminal_vstupu druh, int fd)
     if (druh != terminal_vstupu::cez_predka) {
         return popredie_podla_jadra(fd);
     }
-    if (strazca < 0) {
-        strazca = najdi_strazcu(cislo_terminalu());
-    }
     if (strazca <= 0) {
         return popredie::neviem;
     }
@@ -243,4 +240,11 @@ popredie kto_ma_popredie(terminal_vstupu druh, int fd)
         break;
     }
     return popredie::neviem;
+}
+
+void hladaj_strazcu_znova()
+{
+    if (strazca < 0) {
+        strazca = najdi_strazcu(cislo_terminalu());
+    }
 }

@@ -31,5 +31,10 @@ terminal_vstupu zisti_terminal_vstupu();
 popredie popredie_podla_jadra(int fd);
 
 // The foreground as it stands for the terminal behind `fd`, through the ancestor that controls
-// it where there is one.
+// it where there is one; `neviem` while that ancestor is unknown.
 popredie kto_ma_popredie(terminal_vstupu druh, int fd);
+
+// Looks again for the ancestor that controls the terminal, where the last look failed: the wait
+// does so before each of its looks at the foreground, so that a look that failed once does not
+// leave the keeper unknown for good.
+void hladaj_strazcu_znova();

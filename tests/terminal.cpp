@@ -264,8 +264,17 @@ void Terminal::zaloz_relaciu()
 {
     close(pani);
     setsid();
-    if (!cudzi_terminal) {
-        ioctl(sluha, TIOCSCTTY, 0);
+    terminal_shellu = sluha;
+    if (cudzi_terminal && ako_uloha) {
+        int jeho_pani = -1;
+        if (openpty(&jeho_pani, &terminal_shellu, nullptr, nullptr, nullptr) != 0) {
+            _exit(122);
+        }
+        fcntl(jeho_pani, F_SETFD, FD_CLOEXEC);
+        fcntl(terminal_shellu, F_SETFD, FD_CLOEXEC);
+    }
+    if (!cudzi_terminal || ako_uloha) {
+        ioctl(terminal_shellu, TIOCSCTTY, 0);
     }
 }
 
@@ -405,7 +414,7 @@ pid_t Terminal::zacni_ulohu()
     if (uloha == 0) {
         setpgid(0, 0);
         if (!zacina_v_pozadi) {
-            tcsetpgrp(sluha, getpid());
+            tcsetpgrp(terminal_shellu, getpid());
         }
         // A shell that exits at once has gone before its job runs: a job stopped while its shell
         // still lived would be hung up as its group is orphaned.
@@ -416,7 +425,7 @@ pid_t Terminal::zacni_ulohu()
     }
     setpgid(uloha, uloha);
     if (!zacina_v_pozadi) {
-        tcsetpgrp(sluha, uloha);
+        tcsetpgrp(terminal_shellu, uloha);
     }
     hlas(uloha);
     return uloha;
@@ -431,14 +440,14 @@ void Terminal::ved_ulohu()
     // gives the job the foreground again; a job in the background leaves the marks as they are.
     bool v_popredi = !zacina_v_pozadi;
     const auto znacky_shellu = [this](const char* ziadost) {
-        if (shell_znacky && write(sluha, ziadost, 8) != 8) {
+        if (shell_znacky && write(terminal_shellu, ziadost, 8) != 8) {
             _exit(123);
         }
     };
     while (waitpid(uloha, &stav_ulohy, WUNTRACED) == uloha && WIFSTOPPED(stav_ulohy)) {
-        tcsetpgrp(sluha, getpgrp());
+        tcsetpgrp(terminal_shellu, getpgrp());
         if (shell_s_editorom) {
-            tcsetattr(sluha, TCSANOW, &svoj);
+            tcsetattr(terminal_shellu, TCSANOW, &svoj);
         }
         if (v_popredi) {
             znacky_shellu("\x1b[?2004h");
@@ -452,9 +461,9 @@ void Terminal::ved_ulohu()
         if (co == 'f') {
             znacky_shellu("\x1b[?2004l");
             if (shell_s_editorom) {
-                tcsetattr(sluha, TCSANOW, &na_zaciatku);
+                tcsetattr(terminal_shellu, TCSANOW, &na_zaciatku);
             }
-            tcsetpgrp(sluha, uloha);
+            tcsetpgrp(terminal_shellu, uloha);
         }
         kill(-uloha, SIGCONT);
     }
@@ -462,9 +471,9 @@ void Terminal::ved_ulohu()
     if (shell_zostava) {
         // Its prompt back, as a shell has it once its job ends: the terminal in its hands and its
         // own modes set. What the job left running in a session of its own lives on beside it.
-        tcsetpgrp(sluha, getpgrp());
+        tcsetpgrp(terminal_shellu, getpgrp());
         if (shell_s_editorom) {
-            tcsetattr(sluha, TCSANOW, &svoj);
+            tcsetattr(terminal_shellu, TCSANOW, &svoj);
         }
         hlas(koniec_ulohy);
         for (;;) {

@@ -103,7 +103,8 @@ protected:
                                          // it holds the terminal, as bash does: on at a stop, off at fg
     bool shell_zostava = false;          // the job's shell takes the terminal back once the job ends,
                                          // reports its status (`hlasenie`), and stays
-    bool cudzi_terminal = false;         // not the program's controlling terminal: `cestovka < /dev/pts/3`
+    bool cudzi_terminal = false;         // not the program's controlling terminal: `cestovka < /dev/pts/3`;
+                                         // with `ako_uloha`, the job's shell controls a terminal of its own
     const char* nacitat_skor = nullptr;  // a library the program loads ahead of the C library
     const char* typ_terminalu = "xterm"; // TERM
     bool vysoke_cislo = false;           // a terminal numbered 256 or above, as a busy server has
@@ -208,6 +209,7 @@ private:
     void hlas(int cislo);
 
     std::vector<int> obsadene;           // terminals held open, for the program's to be numbered high
+    int terminal_shellu = -1;            // the job shell's terminal: ours, unless `cudzi_terminal`
     std::array<int, 2> rura{-1, -1};     // standard output, when it goes to a pipe
     std::array<int, 2> prikazy{-1, -1};  // to the job-control shell
     std::array<int, 2> hlasenia{-1, -1}; // from it

@@ -162,6 +162,25 @@ INSTANTIATE_TEST_SUITE_P(
         klaves{"MarkedPasteOf20kBInOneWrite", {"\x1b[200~" + std::string(20000, 'x') + "\r\x1b[201~"}}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+// A whole key ends the wait at once: the next key, typed once the program has read the first, is
+// the first letter of the shell's next command. The program may wait on the terminal again after
+// a whole key only by fault, so the second key is typed as soon as it does, or once it has ended.
+TEST_F(Terminal, TheKeyAfterAWholeKeyIsLeftForTheShell)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    pis("q");
+    const std::string terminal_programu = ptsname(pani);
+    ASSERT_TRUE(cakaj_a_citaj([&] {
+        int necitane = -1;
+        return ioctl(sluha, FIONREAD, &necitane) == 0 && necitane == 0 &&
+               (niekto_cita(terminal_programu) || co_robia(terminal_programu).empty());
+    })) << "the key was not read";
+    pis("l");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(zvysok_vstupu(), "l") << "the key typed after the first was not left for the shell";
+}
+
 // A marked paste larger than the terminal's own buffer, already waiting in full when the program
 // reads it: every read comes as full as the terminal can make it, beside what the program holds
 // of the closing mark.
@@ -349,6 +368,21 @@ protected:
 };
 
 TEST_F(TerminalNotControlling, StillWaitsForOneKey)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(v_rezime_klavesu());
+    ukonci_klavesom();
+}
+
+// Run as a job by a shell on a terminal of its own, with its input and output ours:
+// `cestovka < /dev/pts/3 > /dev/pts/3`. That shell keeps another terminal, not ours: the program
+// asks, reads and waits here as on a terminal that nobody else keeps.
+class TerminalNotControllingUnderAJobShell : public TerminalNotControlling {
+protected:
+    TerminalNotControllingUnderAJobShell() { ako_uloha = true; }
+};
+
+TEST_F(TerminalNotControllingUnderAJobShell, StillWaitsForOneKey)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
     EXPECT_TRUE(v_rezime_klavesu());

@@ -589,6 +589,27 @@ TEST(SleepAside, ThatFailsEndsTheWaitWithALine)
     }
 }
 
+// The first look for the parent that keeps the terminal fails: it is unknown only until the wait
+// looks again, which finds it, and sees it give the foreground to another job. The sleep aside that
+// follows is failed too, so that the run ends with its line rather than waiting aside for good.
+TEST(SleepAside, FollowsAKeeperFoundOnlyAtALaterLook)
+{
+#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
+    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
+#endif
+    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
+        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+    }
+    const koniec k = na_terminali("open 0 1 EACCES;sleep 0 1 EINVAL", na_com::odsunuty, false);
+    ASSERT_TRUE(k.pripraveny) << "the library did not arm";
+    ASSERT_FALSE(k.vyprsal) << "the program never saw the foreground go to another job: " << k.obrazovka;
+    ASSERT_EQ(k.zasahy.size(), 2U)
+        << "the first look at /proc was not failed, or the program never slept aside";
+    EXPECT_EQ(k.zasahy.front().volanie, "open");
+    EXPECT_EQ(k.zasahy.back().volanie, "sleep");
+    EXPECT_EQ(k.kod, 1) << k.obrazovka;
+}
+
 // Whether the program is loaded by the dynamic loader: it has an interpreter to name.
 bool ma_zavadzac(const std::string& cesta)
 {
