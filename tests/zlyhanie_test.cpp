@@ -434,7 +434,9 @@ void PrintTo(const druh& d, std::ostream* os)
     *os << d.nazov;
 }
 
-class Anomaly : public ::testing::TestWithParam<druh> {
+// The tests that load the library into the program: it traps system calls on x86-64, and only
+// in the program built beside the tests, without sanitizers.
+class SKniznicou : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -443,6 +445,20 @@ protected:
 #endif
         if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
             GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
+        }
+    }
+};
+
+class Interruptions : public SKniznicou {};
+class SleepAside : public SKniznicou {};
+
+class Anomaly : public SKniznicou, public ::testing::WithParamInterface<druh> {
+protected:
+    void SetUp() override
+    {
+        SKniznicou::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         if (std::string(GetParam().volanie) == "malloc" && pod_meranim_pokrytia()) {
             GTEST_SKIP() << "the coverage runtime crashes on the allocations failed at exit";
@@ -554,14 +570,8 @@ INSTANTIATE_TEST_SUITE_P(
 // run out between, are a failing wait. Here 2,000 come, each one after a poll whose time ran out:
 // twice the bound of 1,000 in a row, and never two in a row. Under a parent that controls the
 // terminal, where the waits are cut into looks that time out.
-TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
+TEST_F(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
 {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
-    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
-#endif
-    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-    }
     const koniec k = na_terminali("poll 0 4000 striedavo", na_com::pod_strazcom, false);
     ASSERT_TRUE(k.pripraveny) << "the library did not arm";
     ASSERT_FALSE(k.zasahy.empty()) << "no poll was interrupted";
@@ -571,14 +581,8 @@ TEST(Interruptions, ThatTimeOutsSeparateNeverEndTheWait)
 
 // A sleep that fails, while the program waits aside for the shell to give the terminal back, ends
 // the wait with a line that says so: it is never tried again at once, for ever.
-TEST(SleepAside, ThatFailsEndsTheWaitWithALine)
+TEST_F(SleepAside, ThatFailsEndsTheWaitWithALine)
 {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
-    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
-#endif
-    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-    }
     for (const char* pricina : {"EINVAL", "ENOMEM"}) {
         SCOPED_TRACE(pricina);
         const koniec k = na_terminali(std::string("sleep 0 1 ") + pricina, na_com::odsunuty, false);
@@ -592,14 +596,8 @@ TEST(SleepAside, ThatFailsEndsTheWaitWithALine)
 // The first look for the parent that keeps the terminal fails: it is unknown only until the wait
 // looks again, which finds it, and sees it give the foreground to another job. The sleep aside that
 // follows is failed too, so that the run ends with its line rather than waiting aside for good.
-TEST(SleepAside, FollowsAKeeperFoundOnlyAtALaterLook)
+TEST_F(SleepAside, FollowsAKeeperFoundOnlyAtALaterLook)
 {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__x86_64__)
-    GTEST_SKIP() << "the library traps system calls on x86-64, and only in a program without sanitizers";
-#endif
-    if (!spustac().empty() || std::getenv("CESTOVKA_EXE") != nullptr) {
-        GTEST_SKIP() << "the library is loaded only into the program built beside the tests";
-    }
     const koniec k = na_terminali("open 0 1 EACCES;sleep 0 1 EINVAL", na_com::odsunuty, false);
     ASSERT_TRUE(k.pripraveny) << "the library did not arm";
     ASSERT_FALSE(k.vyprsal) << "the program never saw the foreground go to another job: " << k.obrazovka;
