@@ -127,14 +127,15 @@ long cislo_terminalu()
 }
 
 // The nearest ancestor whose controlling terminal is `terminal`; 0 when none's is, or -1 when a
-// look failed and it cannot be told. No process has more ancestors than this, and one that is
-// its own parent ends the walk.
+// look failed and it cannot be told. A PID namespace's first process is an ancestor like any
+// other; its parent, outside, reads as 0. No process has more ancestors than this, and one that
+// is its own parent ends the walk.
 pid_t najdi_strazcu(long terminal)
 {
     constexpr int najviac_predkov = 4096;
     o_procese p;
     pid_t predok = getppid();
-    for (int i = 0; i < najviac_predkov && predok > 1; ++i) {
+    for (int i = 0; i < najviac_predkov && predok > 0; ++i) {
         if (pozri(predok, p) != pohlad::videny) {
             return -1;
         }
@@ -147,6 +148,14 @@ pid_t najdi_strazcu(long terminal)
         predok = static_cast<pid_t>(p.rodic);
     }
     return 0;
+}
+
+// Whether the group of the process is led from outside our PID namespace, where /proc numbers it
+// 0: so is the terminal's foreground then, whoever holds it.
+bool skupina_za_obzorom(pid_t pid)
+{
+    o_procese p;
+    return pozri(pid, p) == pohlad::videny && p.skupina == 0;
 }
 
 // Whether the process reads `terminal` itself: a device's number does not tell, since each
@@ -201,7 +210,15 @@ terminal_vstupu zisti_terminal_vstupu()
     if (fstat(STDIN_FILENO, &terminal) != 0) {
         return terminal_vstupu::nicij;
     }
+    // The first process of a PID namespace has its parent outside it, and the terminal's keeper
+    // beyond that.
+    if (getppid() == 0) {
+        return terminal_vstupu::za_obzorom;
+    }
     strazca = najdi_strazcu(cislo_terminalu(terminal));
+    if (strazca > 0 && skupina_za_obzorom(strazca)) {
+        return terminal_vstupu::za_obzorom;
+    }
     // A look that failed tells nothing: the terminal stays an ancestor's, looked for again later.
     if (strazca != 0) {
         return terminal_vstupu::cez_predka;

@@ -20,6 +20,8 @@ enum class terminal_vstupu {
     nicij,      // nobody's controlling terminal: ours alone
     cudzi,      // the controlling terminal of a session with no ancestor of ours in it (setsid
                 // without -w): the shell that has it reads it beside us
+    za_obzorom, // kept from outside our PID namespace, in a session of our own (unshare -pf with
+                // setsid -w or su -c inside): who holds its foreground cannot be seen from here
 };
 
 terminal_vstupu zisti_terminal_vstupu();

@@ -408,6 +408,11 @@ cakanie_na drz_terminal()
     if (t.druh == terminal_vstupu::cudzi) {
         return cakanie_na::nic;
     }
+    // No stop of the job that keeps this terminal reaches us, and who holds it cannot be seen: the
+    // wait never holds it, and reads a line in the user's own modes.
+    if (t.druh == terminal_vstupu::za_obzorom) {
+        return cakanie_na::riadok;
+    }
     if (tcgetattr(STDIN_FILENO, &t.povodny) != 0) {
         return cakanie_na::riadok;
     }

@@ -362,6 +362,13 @@ void Terminal::spusti_na_terminali()
     case rodic::unshare_sh:
         spustit.insert(spustit.begin(), {"unshare", "-pf", "--mount-proc", "sh", "-c", "\"$@\"; true", "sh"});
         break;
+    case rodic::unshare_setsid_w:
+        spustit.insert(spustit.begin(),
+                       {"unshare", "-pf", "--mount-proc", "sh", "-c", "setsid -w \"$@\"; true", "sh"});
+        break;
+    case rodic::unshare_setsid:
+        spustit.insert(spustit.begin(), {"unshare", "-pf", "--mount-proc", "setsid"});
+        break;
     case rodic::su_c: {
         // nobody may be unable to reach into the folder that the program was built in: it runs a copy.
         const std::string kopia = vlastny + ".program";

@@ -45,6 +45,9 @@ enum class rodic {
     // Those below start it in a PID namespace of its own, whose leaders are outside it.
     unshare,    // `unshare -pf --mount-proc cestovka`: the program is its namespace's first process
     unshare_sh, // `unshare -pf --mount-proc sh -c 'cestovka; true'`
+    // And in a session of its own there, its terminal kept from outside the namespace.
+    unshare_setsid_w, // `unshare -pf --mount-proc sh -c 'setsid -w cestovka; true'`
+    unshare_setsid,   // `unshare -pf --mount-proc setsid cestovka`: the namespace's first process
 };
 
 // The modes that the job's shell sets for its own line editing, as readline does: apart from the

@@ -1203,6 +1203,39 @@ INSTANTIATE_TEST_SUITE_P(Menny_priestor, TerminalPidNamespace,
                                            menny_priestor{"UnderShCtrlZFgAndAKey", rodic::unshare_sh, 'z'}),
                          [](const auto& info) { return std::string(info.param.nazov); });
 
+// In a session of its own inside a PID namespace, the terminal is kept from outside it: who holds
+// its foreground cannot be seen, and no stop of the job reaches the program. The wait never puts
+// that terminal in one-key mode, nor asks it to mark pastes: a key alone does not end it, a line
+// does. After Ctrl-Z the shell has its terminal as it left it, and after fg the line still ends
+// the wait.
+class TerminalPidNamespaceOwnSession : public TerminalPidNamespace {};
+
+TEST_P(TerminalPidNamespaceOwnSession, NeverHoldsTheTerminalAndALineEndsTheWait)
+{
+    ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was put in one-key mode";
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "the terminal was asked to mark pastes";
+    if (GetParam().krok == 'z') {
+        pis("\x1a");
+        ASSERT_EQ(hlasenie(), SIGTSTP) << "the job did not stop";
+        EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the shell's terminal was changed";
+        prikaz('f');
+    }
+    pis("q");
+    ASSERT_TRUE(stale_bezi()) << "a key ended the wait before its line did";
+    pis("\r");
+    ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());
+    EXPECT_TRUE(rovnake(na_zaciatku, terminal())) << "the terminal was left changed";
+    EXPECT_EQ(ziadosti_o_znacky, 0U) << "the terminal was asked to mark pastes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vlastna_relacia, TerminalPidNamespaceOwnSession,
+                         ::testing::Values(menny_priestor{"UnderSetsidW", rodic::unshare_setsid_w, 'l'},
+                                           menny_priestor{"UnderSetsidWCtrlZAndFg", rodic::unshare_setsid_w,
+                                                          'z'},
+                                           menny_priestor{"FirstProcess", rodic::unshare_setsid, 'l'}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
+
 // Output held with Ctrl-S at the wait, and a signal from elsewhere: it stops or ends the program
 // at once, as it would one that never touched the terminal, without waiting on the held output.
 struct pri_zadrzanom_vystupe {
