@@ -268,3 +268,14 @@ long cas_procesora(pid_t pid)
     polia >> utime >> stime;
     return utime + stime;
 }
+
+long precitane_bajty(pid_t proces)
+{
+    std::ifstream io("/proc/" + std::to_string(proces) + "/io");
+    for (std::string riadok; std::getline(io, riadok);) {
+        if (riadok.rfind("rchar: ", 0) == 0) {
+            return std::stol(riadok.substr(7));
+        }
+    }
+    return -1;
+}

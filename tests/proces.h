@@ -61,5 +61,8 @@ bool niekto_cita(const std::string& cesta);
 // CPU time that a process has used so far, in clock ticks.
 long cas_procesora(pid_t pid);
 
+// How many bytes the process has read so far, as the kernel counts them; -1 once it is gone.
+long precitane_bajty(pid_t proces);
+
 // Feeds `vstup` to standard input and closes it.
 beh spusti(std::string_view vstup, const nastavenia_behu& nastavenia = {});

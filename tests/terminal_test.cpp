@@ -165,15 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
 // A whole key ends the wait at once: the next key, typed once the program has read the first, is
 // the first letter of the shell's next command. The program may wait on the terminal again after
 // a whole key only by fault, so the second key is typed as soon as it does, or once it has ended.
+// The first key reaches the program's side of the terminal in the kernel's own time: until the
+// program has read a byte more, a wait on the terminal is still the wait for the first.
 TEST_F(Terminal, TheKeyAfterAWholeKeyIsLeftForTheShell)
 {
     ASSERT_NO_FATAL_FAILURE(dojdi_k_cakaniu());
+    const long pred_klavesom = precitane_bajty(pid);
     pis("q");
     const std::string terminal_programu = ptsname(pani);
     ASSERT_TRUE(cakaj_a_citaj([&] {
+        const long precitane = precitane_bajty(pid);
         int necitane = -1;
-        return ioctl(sluha, FIONREAD, &necitane) == 0 && necitane == 0 &&
-               (niekto_cita(terminal_programu) || co_robia(terminal_programu).empty());
+        return (precitane < 0 || precitane > pred_klavesom) && ioctl(sluha, FIONREAD, &necitane) == 0 &&
+               necitane == 0 && (niekto_cita(terminal_programu) || co_robia(terminal_programu).empty());
     })) << "the key was not read";
     pis("l");
     ASSERT_NO_FATAL_FAILURE(skoncil_so_stavom_0());

@@ -58,18 +58,6 @@ protected:
         return true;
     }
 
-    // How many bytes the process has read so far, as the kernel counts them.
-    static long precitane_bajty(pid_t proces)
-    {
-        std::ifstream io("/proc/" + std::to_string(proces) + "/io");
-        for (std::string riadok; std::getline(io, riadok);) {
-            if (riadok.rfind("rchar: ", 0) == 0) {
-                return std::stol(riadok.substr(7));
-            }
-        }
-        return -1;
-    }
-
     // How many times `text` has been shown.
     [[nodiscard]] std::size_t kolko(const std::string& text) const
     {
